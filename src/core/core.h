@@ -1,0 +1,67 @@
+#pragma once
+// `Core`: the one shared state of the process. Built once at start-up, held through shared
+// references by every command, handler, thread and task, and never freed while the process runs.
+//
+// Each member with a lock of its own is a `Guarded<T>`; counters and flags are atomics. No code
+// holds two member locks at once, and none is held across a network wait, a prompt or a dialog.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/prefs.h"
+#include "lock/lock_state.h"
+#include "service/pending_proposal.h"
+#include "service/wallet_session.h"
+
+namespace zimo {
+
+// A value behind its own mutex: the only way to reach it is `with`, so the lock is always held
+// while the value is used and always released afterwards.
+template <class T>
+class Guarded {
+ public:
+  Guarded() = default;
+  explicit Guarded(T value) : value_(std::move(value)) {}
+
+  template <class F>
+  decltype(auto) with(F&& fn) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::forward<F>(fn)(value_);
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_{};
+};
+
+// A hit rectangle in the window's logical points: x, y, w, h.
+using HitRect = std::array<double, 4>;
+
+struct Core {
+  explicit Core(LockState lock, bool bio) : vault_state(std::move(lock)), bio_available(bio) {}
+
+  Guarded<std::unordered_map<std::string, PendingProposal>> proposals;
+  Guarded<std::unordered_map<std::string, std::string>> bridge_quotes;
+  Guarded<LockState> vault_state;
+  Guarded<Prefs> prefs;
+  Guarded<std::optional<std::string>> pending_link;
+  std::atomic<std::uint64_t> stream_gen{0};
+  std::atomic<std::uint64_t> link_gen{0};
+  Guarded<std::string> last_clip;
+  Guarded<std::optional<std::vector<HitRect>>> click_rects;
+  Guarded<std::optional<WalletSession>> wallet_session;
+  std::atomic<std::uint64_t> ai_calls{0};
+  // `client`, the HTTPS client, joins here with the service layer.
+  std::atomic<bool> paused{false};
+  std::atomic<bool> stream_ok{true};
+  const bool bio_available;
+};
+
+}  // namespace zimo

@@ -1,0 +1,28 @@
+#include "core/runtime.h"
+
+namespace zimo {
+
+void Runtime::spawn(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++running_;
+  }
+  std::thread([this, task = std::move(task)]() mutable {
+    try {
+      task();
+    } catch (...) {
+      // A task reports its own failures; one that escapes is dropped here by design.
+    }
+    task = nullptr;  // release captures before the runtime may be torn down
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (--running_ == 0)
+      idle_.notify_all();
+  }).detach();
+}
+
+void Runtime::wait_idle() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  idle_.wait(hold, [this] { return running_ == 0; });
+}
+
+}  // namespace zimo

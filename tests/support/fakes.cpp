@@ -1,0 +1,177 @@
+#include "fakes.h"
+
+#include <future>
+
+namespace zimo::test {
+
+bool FakeClock::sleep_for(std::chrono::milliseconds d, const std::function<bool()>& stop) {
+  if (stop && stop())
+    return false;
+  auto ms = static_cast<std::uint64_t>(d.count());
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    slept.push_back(ms);
+  }
+  advance(ms);
+  if (on_sleep)
+    on_sleep(ms);
+  return !(stop && stop());
+}
+
+std::optional<SecretString> FakeKeychain::read(std::string_view service, std::string_view account) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (fail_reads)
+    return std::nullopt;
+  auto it = items_.find({std::string(service), std::string(account)});
+  if (it == items_.end())
+    return std::nullopt;
+  return SecretString(it->second);
+}
+
+std::expected<void, std::string> FakeKeychain::write(std::string_view service,
+                                                     std::string_view account,
+                                                     std::string_view secret) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (fail_writes)
+    return std::unexpected(*fail_writes);
+  ++writes;
+  items_[{std::string(service), std::string(account)}] = std::string(secret);
+  return {};
+}
+
+void FakeKeychain::remove(std::string_view service, std::string_view account) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  ++removes;
+  items_.erase({std::string(service), std::string(account)});
+}
+
+std::optional<std::string> FakeKeychain::get(const std::string& account) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = items_.find({kBundleId, account});
+  if (it == items_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void FakeKeychain::put(const std::string& account, const std::string& value) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  items_[{kBundleId, account}] = value;
+}
+
+TouchIdResult FakeBiometrics::prompt(const std::string& reason) {
+  std::lock_guard<std::mutex> hold(mutex);
+  reasons.push_back(reason);
+  if (answers.empty())
+    return TouchIdResult::Failed;
+  TouchIdResult r = answers.front();
+  answers.pop_front();
+  return r;
+}
+
+bool FakeDialogs::confirm(const std::string&, const std::string& message, const std::string&,
+                          const std::string&) {
+  std::lock_guard<std::mutex> hold(mutex);
+  messages.push_back(message);
+  return answer;
+}
+
+void FakeNotifier::notify(const std::string& title, const std::string& body) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  shown_.emplace_back(title, body);
+}
+
+std::vector<std::pair<std::string, std::string>> FakeNotifier::shown() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return shown_;
+}
+
+std::expected<void, std::string> FakeUrlOpener::open(const std::string& url) {
+  if (fail)
+    return std::unexpected(*fail);
+  opened.push_back(url);
+  return {};
+}
+
+void FakeShell::emit(std::string_view event, const Json& payload) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  events_.emplace_back(std::string(event), payload);
+}
+
+std::vector<std::pair<std::string, Json>> FakeShell::events() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return events_;
+}
+
+std::vector<Json> FakeShell::events_named(const std::string& name) {
+  std::vector<Json> out;
+  for (auto& [n, p] : events()) {
+    if (n == name)
+      out.push_back(p);
+  }
+  return out;
+}
+
+std::expected<void, std::string> FakeShell::show_main() {
+  visible = true;
+  return {};
+}
+
+std::expected<void, std::string> FakeShell::hide_main() {
+  visible = false;
+  return {};
+}
+
+std::expected<void, std::string> FakeShell::focus_main() {
+  return {};
+}
+
+std::expected<void, std::string> FakeShell::set_window_size(double w, double h) {
+  if (fail_size)
+    return std::unexpected(*fail_size);
+  width = w;
+  height = h;
+  return {};
+}
+
+std::expected<void, std::string> FakeShell::set_window_position(double nx, double ny) {
+  if (fail_move)
+    return std::unexpected(*fail_move);
+  x = nx;
+  y = ny;
+  return {};
+}
+
+std::expected<void, std::string> FakeShell::set_ignore_cursor_events(bool ignore) {
+  ++ignore_calls;
+  if (fail_ignore)
+    return std::unexpected(*fail_ignore);
+  ignoring = ignore;
+  return {};
+}
+
+TestApp::TestApp()
+    : platform{keychain,    biometrics, dialogs, notifier, pasteboard,
+               screen_lock, url_opener, shell,   clock},
+      runtime(clock),
+      commands(build_command_table()) {
+  app = std::make_unique<App>(App{build_core(platform), platform, runtime, "http://127.0.0.1:9"});
+}
+
+TestApp::~TestApp() {
+  runtime.wait_idle();
+}
+
+Reply TestApp::call(const std::string& name, Json args, const std::string& window) {
+  std::promise<Reply> answer;
+  auto fut = answer.get_future();
+  std::atomic<int> answers{0};
+  handle_call(*app, commands, CommandCall{name, std::move(args), window, Responder([&](Reply r) {
+                                            if (answers.fetch_add(1) == 0)
+                                              answer.set_value(std::move(r));
+                                          })});
+  Reply r = fut.get();
+  runtime.wait_idle();
+  return r;
+}
+
+}  // namespace zimo::test
