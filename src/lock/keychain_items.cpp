@@ -1,0 +1,32 @@
+#include "lock/keychain_items.h"
+
+#include "core/app.h"
+
+namespace zimo {
+
+std::string_view keychain_account(KeychainItem item) {
+  switch (item) {
+    case KeychainItem::Vault:
+      return "vault";
+    case KeychainItem::QuickKey:
+      return "quick-key";
+    case KeychainItem::DeviceToken:
+      return "device-token";
+  }
+  return "vault";
+}
+
+std::optional<SecretString> keychain_read(Keychain& keychain, KeychainItem item) {
+  return keychain.read(kBundleId, keychain_account(item));
+}
+
+std::expected<void, std::string> keychain_write(Keychain& keychain, KeychainItem item,
+                                                std::string_view text) {
+  return keychain.write(kBundleId, keychain_account(item), text);
+}
+
+void keychain_delete(Keychain& keychain, KeychainItem item) {
+  keychain.remove(kBundleId, keychain_account(item));
+}
+
+}  // namespace zimo
