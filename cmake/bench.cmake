@@ -1,0 +1,11 @@
+# Benchmarks measure and print; they never fail on time. One executable per bench/*_bench.cpp.
+find_package(benchmark REQUIRED)
+file(GLOB ZIMO_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+foreach(src IN LISTS ZIMO_BENCHES)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE zimo_core benchmark::benchmark zimo_warnings)
+  if(TARGET zimo_test_support)
+    target_link_libraries(${name} PRIVATE zimo_test_support)
+  endif()
+endforeach()
