@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   # build
-  cmake pkg-config g++ make nodejs npm ca-certificates
+  cmake pkg-config g++ make ca-certificates
   nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libsodium-dev libargon2-dev
   # window, page, menus, keychain, notifications
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libsecret-1-dev
@@ -23,6 +23,10 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Node.js may come from elsewhere with npm bundled; Debian's packages only when it is absent.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
