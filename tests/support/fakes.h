@@ -120,6 +120,23 @@ class FakeUrlOpener final : public UrlOpener {
   std::optional<std::string> fail;
 };
 
+// Records every quick menu popped up; `fail` makes the next pop-ups fail with that text.
+class FakeMenus final : public Menus {
+ public:
+  std::expected<void, std::string> popup_at_pointer(std::string_view window,
+                                                    const MenuModel& model) override;
+  std::vector<std::pair<std::string, MenuModel>> popups;
+  std::optional<std::string> fail;
+};
+
+// A tray item that records the texts it was given.
+class FakeMenuItem final : public MenuItemHandle {
+ public:
+  std::expected<void, std::string> set_text(const std::string& text) override;
+  std::vector<std::string> texts;
+  std::optional<std::string> fail;
+};
+
 // A window shell with one window and scriptable monitors, cursor and failures. `post` runs the
 // closure at once, on the calling thread.
 class FakeShell final : public WindowShell {
@@ -182,6 +199,7 @@ struct TestApp {
   FakeScreenLock screen_lock;
   FakeUrlOpener url_opener;
   FakeShell shell;
+  FakeMenus menus;
   Platform platform;
   Runtime runtime;
   CommandTable commands;
