@@ -169,8 +169,9 @@ std::expected<void, std::string> fill_and_place(int fd, const fs::path& tmp, con
 }  // namespace
 
 std::optional<Prefs> parse_prefs_file(std::string_view bytes) {
-  // nlohmann skips a leading byte-order mark; a JSON file may not start with one.
-  if (bytes.starts_with("\xEF\xBB\xBF"))
+  // nlohmann skips a leading byte-order mark and takes a NUL byte for the end of the input;
+  // neither may stand in a JSON file (a NUL inside a string would have to be escaped).
+  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos)
     return std::nullopt;
   PrefsReader reader;
   try {

@@ -103,8 +103,12 @@ class FakeNotifier final : public Notifier {
 
 class FakePasteboard final : public Pasteboard {
  public:
-  std::optional<std::string> text() override { return clip; }
+  std::optional<std::string> text() override {
+    ++reads;
+    return clip;
+  }
   std::optional<std::string> clip;
+  int reads = 0;
 };
 
 class FakeScreenLock final : public ScreenLock {
