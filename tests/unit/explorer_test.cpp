@@ -9,7 +9,8 @@ namespace {
 using test::TestApp;
 
 const std::string kEvm = "0x" + std::string(32, 'a') + std::string(32, '7');
-const std::string kEvmUpper = "0x" + std::string(32, 'A') + std::string(16, 'F') + "0123456789abcdef";
+const std::string kEvmUpper =
+    "0x" + std::string(32, 'A') + std::string(16, 'F') + "0123456789abcdef";
 // 64 to 90 characters of the base58 alphabet.
 const std::string kB58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 std::string sol(std::size_t n) {

@@ -334,7 +334,7 @@ TEST(SetPrefs, StoresWritesAndApplies) {
   set_clip("0xabc");
   Reply r = t.call("set_prefs", {{"prefs", {{"clipboard", true}, {"calls", false}}}});
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->dump(), R"({"calls":false,"clipboard":true})");  // ascending keys for the page
+  EXPECT_EQ(r->dump(), R"({"calls":false,"clipboard":true})");    // ascending keys for the page
   EXPECT_EQ(slurp(file), R"({"clipboard":true,"calls":false})");  // clipboard first in the file
   EXPECT_EQ(clip(), "0xabc");  // watching stays on: the last report stands
   EXPECT_EQ(starts, 0);        // `calls` did not change
@@ -364,8 +364,8 @@ TEST(SetPrefs, StoresWritesAndApplies) {
 TEST(SetPrefs, AFailedWriteStillChangesTheRun) {
   TempDir tmp;
   put(tmp.path() / "file", "x");
-  for (std::optional<fs::path> dir : {std::optional<fs::path>(tmp.path() / "file" / "zimo"),
-                                      std::optional<fs::path>()}) {
+  for (std::optional<fs::path> dir :
+       {std::optional<fs::path>(tmp.path() / "file" / "zimo"), std::optional<fs::path>()}) {
     TestApp t;
     t.app->config_dir = dir;
     set_lock(t, true, true);
