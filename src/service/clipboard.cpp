@@ -64,6 +64,11 @@ Scalar decode_at(std::string_view s, std::size_t pos) {
 // `s` without the white space at both ends. Only the ends are decoded, so a long text costs
 // no more than its leading and trailing blanks.
 std::string_view trim_white_space(std::string_view s) {
+  auto ascii_blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!s.empty() && ascii_blank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && ascii_blank(s.back()))
+    s.remove_suffix(1);
   while (!s.empty()) {
     Scalar first = decode_at(s, 0);
     if (first.cp == kInvalid || !is_white_space(first.cp))
