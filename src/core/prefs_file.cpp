@@ -6,10 +6,11 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <system_error>
 
 #include "core/json.h"
@@ -201,11 +202,14 @@ std::expected<void, std::string> write_prefs_file(const fs::path& path, const Pr
   if (ec)
     return std::unexpected(fmt::format("mkdir: {}", ec.message()));
 
-  std::random_device rd;
+  // A name no other writer uses at the same moment; O_EXCL settles any clash.
+  static std::atomic<unsigned> serial{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   fs::path tmp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 8; ++tries) {
-    tmp = dir / fmt::format(".{}.{:08x}", target.filename().string(), rd());
+    tmp = dir / fmt::format(".{}.{}-{:x}-{}", target.filename().string(), ::getpid(), stamp,
+                            serial.fetch_add(1));
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && errno != EEXIST)
       return std::unexpected(os_error("create", errno));
