@@ -1,6 +1,9 @@
 #include "core/command_table.h"
 
+#include "core/explorer.h"
 #include "core/geometry.h"
+#include "core/prefs_commands.h"
+#include "core/quick_menu.h"
 #include "core/shell_commands.h"
 
 namespace zimo {
@@ -9,6 +12,9 @@ CommandTable build_command_table() {
   CommandTable table;
   register_shell_commands(table);
   register_geometry_commands(table);
+  register_prefs_commands(table);
+  register_menu_commands(table);
+  register_explorer_commands(table);
   return table;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/keychain.h"
+#include "platform/menus.h"
 #include "platform/notifier.h"
 #include "platform/pasteboard.h"
 #include "platform/screen_lock.h"
@@ -24,6 +25,7 @@ struct Platform {
   UrlOpener& url_opener;
   WindowShell& shell;
   Clock& clock;
+  Menus& menus;
 };
 
 }  // namespace zimo

@@ -92,6 +92,21 @@ std::expected<void, std::string> FakeUrlOpener::open(const std::string& url) {
   return {};
 }
 
+std::expected<void, std::string> FakeMenus::popup_at_pointer(std::string_view window,
+                                                             const MenuModel& model) {
+  if (fail)
+    return std::unexpected(*fail);
+  popups.emplace_back(std::string(window), model);
+  return {};
+}
+
+std::expected<void, std::string> FakeMenuItem::set_text(const std::string& text) {
+  texts.push_back(text);  // recorded even when failing, to show the attempt
+  if (fail)
+    return std::unexpected(*fail);
+  return {};
+}
+
 void FakeShell::emit(std::string_view event, const Json& payload) {
   std::lock_guard<std::mutex> hold(mutex_);
   events_.emplace_back(std::string(event), payload);
@@ -151,11 +166,13 @@ std::expected<void, std::string> FakeShell::set_ignore_cursor_events(bool ignore
 
 TestApp::TestApp()
     : platform{keychain,    biometrics, dialogs, notifier, pasteboard,
-               screen_lock, url_opener, shell,   clock},
+               screen_lock, url_opener, shell,   clock,    menus},
       runtime(clock),
       commands(build_command_table()) {
   app =
       std::make_unique<App>(App{build_core(platform), platform, runtime, "http://127.0.0.1:9", {}});
+  // Never the user's own configuration: tests that need prefs.json give a directory of their own.
+  app->config_dir.reset();
 }
 
 TestApp::~TestApp() {

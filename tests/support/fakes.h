@@ -103,8 +103,12 @@ class FakeNotifier final : public Notifier {
 
 class FakePasteboard final : public Pasteboard {
  public:
-  std::optional<std::string> text() override { return clip; }
+  std::optional<std::string> text() override {
+    ++reads;
+    return clip;
+  }
   std::optional<std::string> clip;
+  int reads = 0;
 };
 
 class FakeScreenLock final : public ScreenLock {
@@ -117,6 +121,23 @@ class FakeUrlOpener final : public UrlOpener {
  public:
   std::expected<void, std::string> open(const std::string& url) override;
   std::vector<std::string> opened;
+  std::optional<std::string> fail;
+};
+
+// Records every quick menu popped up; `fail` makes the next pop-ups fail with that text.
+class FakeMenus final : public Menus {
+ public:
+  std::expected<void, std::string> popup_at_pointer(std::string_view window,
+                                                    const MenuModel& model) override;
+  std::vector<std::pair<std::string, MenuModel>> popups;
+  std::optional<std::string> fail;
+};
+
+// A tray item that records the texts it was given.
+class FakeMenuItem final : public MenuItemHandle {
+ public:
+  std::expected<void, std::string> set_text(const std::string& text) override;
+  std::vector<std::string> texts;
   std::optional<std::string> fail;
 };
 
@@ -182,6 +203,7 @@ struct TestApp {
   FakeScreenLock screen_lock;
   FakeUrlOpener url_opener;
   FakeShell shell;
+  FakeMenus menus;
   Platform platform;
   Runtime runtime;
   CommandTable commands;

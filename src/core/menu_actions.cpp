@@ -1,0 +1,45 @@
+#include "core/menu_actions.h"
+
+namespace zimo {
+
+void remember_tray_items(App& app, TrayItems items) {
+  if (!app.tray_items)
+    app.tray_items = std::move(items);
+}
+
+void apply_pause(App& app, bool on) {
+  app.core->paused.exchange(on);
+  if (app.tray_items && app.tray_items->pause)
+    (void)app.tray_items->pause->set_text(on ? "Resume" : "Pause");
+  app.shell().emit("paused", Json(on));
+}
+
+void set_main_visible(App& app, bool visible) {
+  WindowShell& shell = app.shell();
+  if (shell.main_window_exists())
+    (void)(visible ? shell.show_main() : shell.hide_main());
+  if (app.tray_items && app.tray_items->toggle)
+    (void)app.tray_items->toggle->set_text(visible ? "Hide Zimo" : "Show Zimo");
+}
+
+void menu_lock_now(App& app) {
+  bool locked_now = app.core->vault_state.with([&](LockState& s) {
+    if (!s.vault || !s.unlocked)
+      return false;
+    if (app.seams.forget_key)
+      app.seams.forget_key(s);
+    return true;
+  });
+  if (!locked_now)
+    return;
+  if (app.seams.wallet_lock)
+    app.seams.wallet_lock("locked");
+  if (app.seams.emit_lock)
+    app.seams.emit_lock("locked");
+}
+
+void quit_app(App& app) {
+  app.shell().exit(0);
+}
+
+}  // namespace zimo
