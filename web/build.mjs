@@ -1,4 +1,4 @@
-// Builds the page into dist/: one script bundle and one style sheet, both named by a hash of
+// Builds the page into dist/ (or the directory given as the one argument): one script bundle and one style sheet, both named by a hash of
 // their content, the document that loads them, and manifest.json with the asset table and the
 // script's CSP hash that the native side embeds.
 
@@ -10,7 +10,7 @@ import * as esbuild from "esbuild";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const web = join(root, "web");
-const dist = join(root, "dist");
+const dist = process.argv[2] ?? join(root, "dist");
 
 // The engine is WebKitGTK 4.1; these targets keep the bundle free of syntax it may lack.
 const target = ["es2021", "safari15"];

@@ -223,10 +223,13 @@ export function mascot_tick(): void {
   if (mascot.mood !== "idle" && Date.now() >= mascot.mood_until) mascot.mood = "idle";
 }
 
-// Runs while the script loads, before the page's start-up.
+// Runs while the script loads, before the page's start-up. The first tick is drawn at once, so
+// the canvas is never blank; it comes before the mascot has a place, so the first idle cycle
+// has no stroll and the window opens where the mascot was left.
 export function start_mascot(canvas: HTMLCanvasElement): void {
   mascot.canvas = canvas;
   mascot.outfit = read_outfit();
   apply_glow(read_glow());
+  mascot_tick();
   setInterval(mascot_tick, TICK_MS);
 }
