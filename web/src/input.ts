@@ -105,6 +105,9 @@ export function attach_input(): void {
     if (e.button === 0) begin_drag();
   });
   document.addEventListener("mouseup", () => {
+    // The canvas has seen this release first; a press released anywhere else is over too, or a
+    // later move with no button held would start a window drag.
+    press = null;
     if (page.dragging) setTimeout(() => (page.dragging = false), DRAG_CLEAR_MS);
   });
   document.addEventListener("contextmenu", (e) => {
