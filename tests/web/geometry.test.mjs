@@ -30,7 +30,7 @@ test("first start: the default spot, snapped, and the window around the box", ()
   assert.deepEqual(g.frame_for(rect, null), { x: 1315, y: 697, w: 84, h: 128 });
 });
 
-test("opening the panel above the mascot: the Part's worked example", () => {
+test("opening the panel above the mascot at the bottom right of the screen", () => {
   const box = box_at(1315.32, 697);
   const work = MAIN.work;
   const p = g.place_popup(box, g.PANEL_SIZE, work, g.panel_sides(box, work), g.PANEL_GAP);
