@@ -1,0 +1,29 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { fake_bridge, page_modules } from "./support.mjs";
+
+const { input, state, bridge } = await page_modules();
+
+test("the activity ping goes at most every 10 s, and never while locked", () => {
+  const fake = fake_bridge();
+  bridge.set_bridge(fake);
+  const unlocked = { ...state.default_status().lock, setup: false, locked: false };
+  state.page.status.lock = unlocked;
+  state.page.last_activity_ping = 0;
+  const steps = [
+    // [time, locked, pinged]
+    [50_000, false, true],
+    [55_000, false, false],
+    [59_999, false, false],
+    [60_000, false, true],
+    [90_000, true, false],
+    [95_000, false, true],
+  ];
+  for (const [now, locked, pinged] of steps) {
+    const before = fake.calls.length;
+    state.page.status.lock = locked ? { ...unlocked, locked: true } : unlocked;
+    input.activity_ping(now);
+    assert.equal(fake.calls.length - before, pinged ? 1 : 0, `at ${now}`);
+  }
+  assert.ok(fake.names().every((n) => n === "activity"));
+});

@@ -1,0 +1,3 @@
+// The chat view. Until it is built the transcript stays empty.
+
+export function chat_placeholder(): void {}

@@ -1,0 +1,235 @@
+// The mascot's life on its canvas: mood, the 180 ms tick, the stroll, which way it faces, the
+// padlock, the outfit it wears and the glow around it.
+
+import { centre_x, type Placement, type Rect } from "./geometry";
+import { bubble_showing } from "./bubble";
+import { panel_open } from "./panel";
+import { last_placement, placement_box, placement_work, stroll_direction, stroll_step } from "./placement";
+import {
+  compose_sprite,
+  pose_for_mood,
+  SLOTS,
+  SPRITE_H,
+  SPRITE_W,
+  type ArmsName,
+  type FaceName,
+  type LegsName,
+  type Mood,
+  type Outfit,
+} from "./sprite";
+import { locked_with_pin, page } from "./state";
+import { is_plain_object, read_json, read_key, write_key } from "./storage";
+
+export const TICK_MS = 180;
+export const SCALE = 5;
+const STROLL_NEED = 24;
+const IDLE_CYCLE = 110;
+const STROLL_FRAMES = 16;
+const FACING_HOLD_MS = 400;
+
+export const OUTFIT_KEY = "zimo.outfit";
+export const GLOW_KEY = "zimo.glow";
+
+export type Glow = "always" | "auto" | "off";
+export type Facing = "left" | "right";
+
+const mascot = {
+  frame: 0,
+  mood: "idle" as Mood,
+  mood_until: 0,
+  stroll: 0,
+  facing: "left" as Facing,
+  facing_at: 0,
+  outfit: {} as Outfit,
+  // What the canvas shows now; a tick that would draw the same picture leaves it alone.
+  drawn: "",
+  dy: 0,
+  canvas: null as HTMLCanvasElement | null,
+};
+
+export function set_mood(mood: Mood, ms = 2500): void {
+  mascot.mood = mood;
+  mascot.mood_until = Date.now() + ms;
+}
+
+export function current_mood(): Mood {
+  return mascot.mood;
+}
+
+export function read_outfit(stored: unknown = read_json(OUTFIT_KEY)): Outfit {
+  const outfit: Outfit = {};
+  if (!is_plain_object(stored)) return outfit;
+  for (const slot of SLOTS) {
+    const id = stored[slot];
+    if (typeof id === "string") outfit[slot] = id;
+  }
+  return outfit;
+}
+
+export function current_outfit(): Outfit {
+  return { ...mascot.outfit };
+}
+
+// The outfit the mascot wears from now on; stored with only the slots that hold an item.
+export function set_outfit(outfit: Outfit): void {
+  mascot.outfit = { ...outfit };
+  mascot.drawn = "";
+  write_key(OUTFIT_KEY, JSON.stringify(mascot.outfit));
+}
+
+export function normalize_glow(v: unknown): Glow {
+  return v === "auto" || v === "off" ? v : "always";
+}
+
+// "auto" would follow the brightness behind the mascot; this page never knows it, and unknown
+// means on.
+export function glow_on(glow: Glow): boolean {
+  return glow !== "off";
+}
+
+export function read_glow(): Glow {
+  return normalize_glow(read_key(GLOW_KEY));
+}
+
+export function apply_glow(glow: Glow): void {
+  document.documentElement.dataset["glow"] = glow_on(glow) ? "on" : "off";
+}
+
+export function store_glow(v: unknown): Glow {
+  const glow = normalize_glow(v);
+  write_key(GLOW_KEY, glow);
+  apply_glow(glow);
+  return glow;
+}
+
+export function facing_candidate(
+  walk: number,
+  popup: Placement | null,
+  box: Rect | null,
+  work: Rect | null,
+  current: Facing,
+): Facing {
+  if (walk > 0) return "right";
+  if (walk < 0) return "left";
+  if (popup && box) {
+    if (popup.side === "left" || popup.side === "right") return popup.side;
+    const d = centre_x(popup.rect) - centre_x(box);
+    if (d > box.w / 4) return "right";
+    if (d < -box.w / 4) return "left";
+  }
+  if (box && work) {
+    const d = centre_x(work) - centre_x(box);
+    if (d > 0.06 * work.w) return "right";
+    if (d < -0.06 * work.w) return "left";
+  }
+  return current;
+}
+
+export function choose_facing(walk: number): Facing {
+  const popup = panel_open() || bubble_showing() ? last_placement() : null;
+  const candidate = facing_candidate(walk, popup, placement_box(), placement_work(), mascot.facing);
+  const now = Date.now();
+  if (candidate !== mascot.facing && (walk !== 0 || now - mascot.facing_at > FACING_HOLD_MS)) {
+    mascot.facing = candidate;
+    mascot.facing_at = now;
+  }
+  return mascot.facing;
+}
+
+// The canvas drawing calls the mascot needs; a test can count them.
+export type Painter = Pick<CanvasRenderingContext2D, "clearRect" | "fillRect" | "fillStyle">;
+
+export function draw_sprite(
+  ctx: Painter,
+  scale: number,
+  face: FaceName,
+  legs: LegsName,
+  arms: ArmsName,
+  outfit: Outfit,
+  mirrored: boolean,
+): void {
+  ctx.clearRect(0, 0, SPRITE_W * scale, SPRITE_H * scale);
+  const grid = compose_sprite(face, legs, arms, outfit);
+  grid.forEach((row, r) => {
+    row.forEach((colour, c) => {
+      if (!colour) return;
+      ctx.fillStyle = colour;
+      const x = mirrored ? SPRITE_W - 1 - c : c;
+      ctx.fillRect(x * scale, r * scale, scale, scale);
+    });
+  });
+}
+
+export function paint_padlock(ctx: Painter): void {
+  ctx.fillStyle = "#111";
+  ctx.fillRect(60, 88, 4, 10);
+  ctx.fillRect(72, 88, 4, 10);
+  ctx.fillRect(60, 86, 16, 4);
+  ctx.fillRect(56, 96, 24, 18);
+  ctx.fillStyle = "#ffd400";
+  ctx.fillRect(58, 98, 20, 14);
+  ctx.fillStyle = "#111";
+  ctx.fillRect(66, 102, 4, 6);
+}
+
+let reduce_query: MediaQueryList | null = null;
+
+export function reduced_motion(): boolean {
+  if (typeof matchMedia !== "function") return false;
+  reduce_query ??= matchMedia("(prefers-reduced-motion: reduce)");
+  return reduce_query.matches;
+}
+
+export function mascot_tick(): void {
+  const lock_pin = locked_with_pin();
+  const f = mascot.frame;
+  mascot.frame += 1;
+  const asleep = page.status.paused || lock_pin;
+  const pose = pose_for_mood(mascot.mood, f, asleep);
+  const i = f % IDLE_CYCLE;
+  const strolling =
+    mascot.mood === "idle" &&
+    !page.status.paused &&
+    !lock_pin &&
+    !reduced_motion() &&
+    !panel_open() &&
+    !bubble_showing() &&
+    !page.dragging;
+  if (strolling && i === 0) mascot.stroll = stroll_direction(STROLL_NEED);
+  let walk = 0;
+  if (strolling && i < STROLL_FRAMES) walk = i < STROLL_FRAMES / 2 ? mascot.stroll : -mascot.stroll;
+  if (mascot.mood === "idle" && walk === 0) pose.legs = "stand";
+  const mirrored = choose_facing(walk) === "right";
+
+  const canvas = mascot.canvas;
+  if (canvas) {
+    const key = `${pose.face}|${pose.legs}|${pose.arms}|${mirrored}|${lock_pin}`;
+    if (key !== mascot.drawn) {
+      const ctx = canvas.getContext("2d");
+      if (ctx) {
+        draw_sprite(ctx, SCALE, pose.face, pose.legs, pose.arms, mascot.outfit, mirrored);
+        if (lock_pin) paint_padlock(ctx);
+        mascot.drawn = key;
+      }
+    }
+    const dy = reduced_motion() ? 0 : pose.dy;
+    if (dy !== mascot.dy) {
+      canvas.style.transform = dy ? `translateY(${dy}px)` : "";
+      mascot.dy = dy;
+    }
+  }
+
+  if (strolling && i < STROLL_FRAMES) stroll_step(i < STROLL_FRAMES / 2 ? 3 : -3, mascot.stroll);
+  if (mascot.mood !== "idle" && Date.now() >= mascot.mood_until) mascot.mood = "idle";
+}
+
+// Runs while the script loads, before the page's start-up. The first tick is drawn at once, so
+// the canvas is never blank; it comes before the mascot has a place, so the first idle cycle
+// has no stroll and the window opens where the mascot was left.
+export function start_mascot(canvas: HTMLCanvasElement): void {
+  mascot.canvas = canvas;
+  mascot.outfit = read_outfit();
+  apply_glow(read_glow());
+  mascot_tick();
+  setInterval(mascot_tick, TICK_MS);
+}

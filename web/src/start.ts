@@ -1,0 +1,149 @@
+// The page's start-up: read the core's state, place the window, listen to the core, then tell
+// the core the page is ready and say hello.
+
+import { alert_list, on_alert, render_conn, replay_scans, scan_token, seen_alert_ids } from "./alerts";
+import { hide_bubble, say } from "./bubble";
+import { invoke_quietly, listen } from "./bridge";
+import { chat_placeholder } from "./chat";
+import { companion_timers, greet } from "./companion";
+import { by_id } from "./dom";
+import { forget_link, hint_callout, link_state, render_connect } from "./login";
+import { current_outfit, mascot_tick, set_mood } from "./mascot";
+import { open_panel, panel_open, show_view, showing_view, update_badge } from "./panel";
+import { dom_placement, init_placement, on_window_moved, relayout } from "./placement";
+import { stop_clipboard_poll, watch_clipboard } from "./settings";
+import { page, page_locked, refresh_status, type ConnState } from "./state";
+import { on_wallet_locked } from "./wallet";
+
+const MOVE_DEBOUNCE_MS = 220;
+
+function on_linked(payload: unknown): Promise<void> {
+  return refresh_status()
+    .catch(() => undefined)
+    .then(() => {
+      forget_link();
+      const p = (payload ?? {}) as { linked?: unknown; why?: unknown };
+      if (p.linked === true) {
+        say("We're connected! 🍌 I'll ping you about fills, take-profits and stop-losses.", {
+          level: "good",
+        });
+        set_mood("hype", 4000);
+        if (panel_open()) show_view("chat");
+      } else {
+        const why = typeof p.why === "string" && p.why !== "" ? p.why : "";
+        say(why ? `Disconnected: ${why}` : "Disconnected.", { level: "warn", ms: 10_000 });
+        if (panel_open()) show_view("connect");
+      }
+      watch_clipboard();
+    });
+}
+
+function on_link_hint(payload: unknown): void {
+  if (typeof payload !== "string") return;
+  const callout = hint_callout(payload, link_state.pending?.userCode);
+  if (!callout || payload === link_state.last_hint) return;
+  link_state.last_hint = payload;
+  if (showing_view() === "connect") {
+    render_connect();
+    return;
+  }
+  say(`${callout.title} — click me for the details.`, {
+    level: "warn",
+    ms: 12_000,
+    actions: [["Show me", () => void open_panel("connect")]],
+  });
+  set_mood("sad", 2000);
+}
+
+function on_conn(payload: unknown): void {
+  const p = (payload ?? {}) as { ok?: unknown; retryS?: unknown };
+  const conn: ConnState = { ok: p.ok === true };
+  if (typeof p.retryS === "number") conn.retryS = p.retryS;
+  page.conn = conn;
+  if (showing_view() === "alerts") render_conn();
+}
+
+async function on_lock(payload: unknown): Promise<void> {
+  const was_locked = page_locked();
+  try {
+    await refresh_status();
+  } catch {
+    // The copy stays; the next event or error reads it again.
+  }
+  const locked = page_locked();
+  if (locked && !was_locked) {
+    if (page.status.lock.policy.hideDetails) {
+      alert_list.length = 0;
+      seen_alert_ids.clear();
+      page.unread_count = 0;
+      update_badge();
+      hide_bubble(true);
+    }
+    set_mood("idle", 0);
+    if (panel_open()) show_view("lock");
+    const why = (payload as { why?: unknown } | null)?.why;
+    if (typeof why === "string" && why !== "locked") say(`🔒 Locked — ${why}.`, { ms: 4000 });
+  } else if (!locked && showing_view() === "lock") {
+    show_view(page.last_tab);
+  }
+  by_id("lockbtn").hidden = locked;
+  stop_clipboard_poll();
+  watch_clipboard();
+}
+
+function on_paused(payload: unknown): void {
+  page.status.paused = payload === true;
+  if (page.status.paused) {
+    hide_bubble(true);
+    stop_clipboard_poll();
+  } else {
+    watch_clipboard();
+  }
+}
+
+function first_words(): void {
+  const { linked, lock } = page.status;
+  if (lock.setup) {
+    const text = linked
+      ? "Hi again! I need a PIN now — click me to set one. 🔒"
+      : "Hi, I'm Zimo! Click me to set a PIN and connect your quillmar account.";
+    say(text, { ms: 9000 });
+  } else if (lock.locked) {
+    say("Zzz… I'm locked. Click me to unlock. 🔒", { ms: 7000 });
+  } else if (linked) {
+    greet();
+  } else {
+    say("Hi, I'm Zimo! Click me to connect your quillmar account.", { ms: 7000 });
+  }
+}
+
+export async function start_ui(): Promise<void> {
+  await refresh_status();
+  await init_placement(dom_placement(by_id("zimoWrap"), by_id("bubble"), by_id("panel")), current_outfit());
+  listen("alert", on_alert);
+  listen("scan", (address) => {
+    if (!page_locked() && typeof address === "string") scan_token(address, null, "menu");
+  });
+  replay_scans();
+  listen("linked", (p) => void on_linked(p));
+  listen("link_hint", on_link_hint);
+  listen("conn", on_conn);
+  listen("open", (view) => void open_panel(typeof view === "string" ? view : undefined));
+  listen("lock", (p) => void on_lock(p));
+  listen("wallet_locked", on_wallet_locked);
+  listen("paused", on_paused);
+  let move_timer: ReturnType<typeof setTimeout> | null = null;
+  listen("window:moved", () => {
+    if (move_timer !== null) clearTimeout(move_timer);
+    move_timer = setTimeout(() => void on_window_moved(), MOVE_DEBOUNCE_MS);
+  });
+  listen("window:scale", () => void relayout());
+  window.addEventListener("resize", () => void relayout());
+  watch_clipboard();
+  chat_placeholder();
+  mascot_tick();
+  await relayout();
+  invoke_quietly("ready");
+  first_words();
+  companion_timers();
+}
