@@ -55,8 +55,9 @@ TEST(Base64, EncodesStandardAndDecodesOnlyCanonicalText) {
     ASSERT_TRUE(d) << ok;
     EXPECT_EQ(b64_encode(*d), ok);
   }
-  for (std::string bad : {"Zg", "Zg=", "Zm8", "Zh==", "Zm9=", "Zg==Zg==", "Zg== ", " Zg==",
-                          "Zm9v\nYmFy", "-_8=", "====", "Z===", "Zg=A", "Zm9vYmFy="}) {
+  for (std::string bad :
+       {"Zg", "Zg=", "Zm8", "Zh==", "Zm9=", "Zg==Zg==", "Zg== ", " Zg==", "Zm9v\nYmFy",
+        "-_8=", "====", "Z===", "Zg=A", "Zm9vYmFy=", "Zm9\xc4", "\xc4m9v", "Zg\x80="}) {
     EXPECT_FALSE(b64_decode(bad)) << bad;
   }
 }
