@@ -14,9 +14,10 @@ if command -v clang++-16 >/dev/null; then
   cc=clang-16
   cxx=clang++-16
 fi
+mkdir -p "$dir"
 CC="$cc" CXX="$cxx" cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIMO_SHELL=OFF \
-  -DZIMO_TESTS=OFF -DZIMO_FUZZ=ON >"$dir.configure.log" 2>&1 || {
-  cat "$dir.configure.log"
+  -DZIMO_TESTS=OFF -DZIMO_FUZZ=ON >"$dir/configure.log" 2>&1 || {
+  cat "$dir/configure.log"
   exit 1
 }
 cmake --build "$dir" -j4
