@@ -224,18 +224,34 @@ TEST_F(LockFixture, AnOutOfRangeCounterWipesRatherThanWrapping) {
 }
 
 TEST_F(LockFixture, FailedKeychainWritesLeaveTheCountInMemory) {
+  ASSERT_FALSE(verify("0000"));
+  ASSERT_FALSE(verify("0000"));
   keychain.fail_writes = "keychain: refused";
-  for (std::uint32_t k = 1; k <= 4; ++k) {
+  for (std::uint32_t k = 3; k <= 4; ++k) {
     EXPECT_TRUE(std::holds_alternative<LockError::Wrong>(verify("0000").error().kind));
     EXPECT_EQ(state.vault->attempts.fails, k);
   }
-  EXPECT_EQ(stored()->attempts, Attempts{});
-  // The next successful write brings the keychain up to date.
-  keychain.fail_writes.reset();
+  EXPECT_EQ(stored()->attempts.fails, 2u);
+  // A right entry still opens; the reset stays in memory until a write succeeds.
   clock.advance(30000);
   ASSERT_TRUE(verify("2468"));
-  EXPECT_EQ(stored()->attempts, Attempts{});
   EXPECT_EQ(state.vault->attempts, Attempts{});
+  EXPECT_EQ(stored()->attempts.fails, 2u);
+  keychain.fail_writes.reset();
+  ASSERT_FALSE(verify("0000"));
+  EXPECT_EQ(stored()->attempts, (Attempts{1, clock.wall_ms()}));
+}
+
+TEST_F(LockFixture, UnlockingWithTheKeyAloneLeavesTheCounterAlone) {
+  // What Touch ID and the launch unlock do: no secret is checked, so nothing is counted or reset.
+  const Attempts backing_off{4, clock.wall_ms() + 60000};
+  state.vault->attempts = backing_off;
+  ASSERT_TRUE(save_vault(keychain, state));
+  const int writes = keychain.writes;
+  ASSERT_TRUE(finish_unlock(keychain, state, dek, clock.wall_ms()));
+  EXPECT_TRUE(state.unlocked);
+  EXPECT_EQ(state.vault->attempts, backing_off);
+  EXPECT_EQ(keychain.writes, writes);
 }
 
 TEST_F(LockFixture, WipeClearsMemoryEvenWhenTheKeychainRefuses) {
@@ -335,6 +351,18 @@ TEST_F(LockFixture, WithoutAVaultThereIsNothingToOpen) {
   EXPECT_TRUE(std::holds_alternative<LockError::NoVault>(verify("2468").error().kind));
   EXPECT_TRUE(std::holds_alternative<LockError::NoVault>(
       finish_unlock(keychain, state, dek, 1).error().kind));
+}
+
+TEST(VerifySecret, AtTheDefaultCost) {
+  FakeKeychain keychain;
+  const Key32 dek = key_filled(0x21);
+  LockState state;
+  state.vault = make_vault("correct horse", dek, Policy{}, std::nullopt, Kdf{65536, 3, 1});
+  EXPECT_EQ(verify_secret(keychain, state, "correct horse", 1)->bytes, dek.bytes);
+  EXPECT_EQ(
+      std::get<LockError::Wrong>(verify_secret(keychain, state, "correct horse ", 1).error().kind)
+          .tries_left,
+      9u);
 }
 
 TEST(ForgetKey, ZeroesTheKeyAndKeepsTheToken) {
