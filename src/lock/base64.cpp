@@ -42,6 +42,8 @@ bool well_formed(std::string_view text) {
 std::optional<SecretBytes> b64_decode(std::string_view text) {
   if (!well_formed(text))
     return std::nullopt;
+  if (text.empty())
+    return SecretBytes{};  // libsodium wants a buffer even for nothing
   SecretBytes out(text.size() / 4 * 3);
   std::size_t len = 0;
   // libsodium then refuses missing padding and non-zero trailing bits. No ignore set and no end
