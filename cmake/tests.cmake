@@ -18,3 +18,8 @@ endforeach()
 
 # Service tests: the core against the fake service on loopback.
 include(${CMAKE_SOURCE_DIR}/tests/service/tests.cmake OPTIONAL)
+
+# The real keychain of the Linux shell, in a private desktop session.
+if(ZIMO_SHELL)
+  include(${CMAKE_SOURCE_DIR}/tests/keychain/tests.cmake)
+endif()

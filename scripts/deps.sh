@@ -12,7 +12,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libsecret-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl libbenchmark-dev
-  clang libclang-rt-14-dev clang-format python3 python3-dbusmock
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format python3 python3-dbusmock
   # a desktop session for the real app: virtual display, D-Bus, keyring, WebDriver
   xvfb xauth dbus dbus-x11 gnome-keyring webkit2gtk-driver xdotool
 )

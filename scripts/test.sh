@@ -13,7 +13,7 @@ echo "== build"
 scripts/build.sh build
 
 echo "== core and service tests"
-ctest --test-dir build --output-on-failure -j"$jobs" -LE e2e
+ctest --test-dir build --output-on-failure -j"$jobs" -LE 'e2e|keychain'
 
 echo "== core tests under ASan+UBSan"
 scripts/build.sh build-asan -DZIMO_SHELL=OFF -DZIMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -34,6 +34,8 @@ std::expected<void, std::string> FakeKeychain::write(std::string_view service,
   std::lock_guard<std::mutex> hold(mutex_);
   if (fail_writes)
     return std::unexpected(*fail_writes);
+  if (auto it = fail_writes_to.find(std::string(account)); it != fail_writes_to.end())
+    return std::unexpected(it->second);
   ++writes;
   items_[{std::string(service), std::string(account)}] = std::string(secret);
   return {};
@@ -42,6 +44,8 @@ std::expected<void, std::string> FakeKeychain::write(std::string_view service,
 void FakeKeychain::remove(std::string_view service, std::string_view account) {
   std::lock_guard<std::mutex> hold(mutex_);
   ++removes;
+  if (fail_removes)
+    return;
   items_.erase({std::string(service), std::string(account)});
 }
 
@@ -59,13 +63,26 @@ void FakeKeychain::put(const std::string& account, const std::string& value) {
 }
 
 TouchIdResult FakeBiometrics::prompt(const std::string& reason) {
-  std::lock_guard<std::mutex> hold(mutex);
+  std::unique_lock<std::mutex> hold(mutex);
   reasons.push_back(reason);
+  if (hang) {
+    const int seen = cancels;
+    cancelled_.wait(hold, [&] { return cancels != seen; });
+    return TouchIdResult::Failed;
+  }
   if (answers.empty())
     return TouchIdResult::Failed;
   TouchIdResult r = answers.front();
   answers.pop_front();
   return r;
+}
+
+void FakeBiometrics::cancel() {
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    ++cancels;
+  }
+  cancelled_.notify_all();
 }
 
 bool FakeDialogs::confirm(const std::string&, const std::string& message, const std::string&,

@@ -3,6 +3,7 @@
 // records what the core asked of it and can be scripted to fail.
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ class FakeKeychain final : public Keychain {
 
   bool fail_reads = false;
   std::optional<std::string> fail_writes;  // the error text a write returns
+  // Writes to these accounts alone fail, with the given error text.
+  std::map<std::string, std::string> fail_writes_to;
+  bool fail_removes = false;  // a remove then leaves the item (its caller ignores failures)
   int writes = 0;
   int removes = 0;
 
@@ -76,10 +80,17 @@ class FakeBiometrics final : public Biometrics {
  public:
   bool available() override { return is_available; }
   TouchIdResult prompt(const std::string& reason) override;
+  void cancel() override;
   bool is_available = false;
   std::deque<TouchIdResult> answers;  // Failed once they run out
   std::vector<std::string> reasons;
+  // With `hang`, a prompt shows and waits until `cancel` withdraws it, then answers Failed.
+  bool hang = false;
+  int cancels = 0;
   std::mutex mutex;
+
+ private:
+  std::condition_variable cancelled_;
 };
 
 class FakeDialogs final : public Dialogs {

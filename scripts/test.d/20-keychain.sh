@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The real keychain: the Secret Service tests against gnome-keyring, started unlocked inside a
+# private session bus, so no user keyring is ever touched.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [ ! -x build/secret_keychain_test ]; then
+  echo "keychain: build/secret_keychain_test is missing (the shell is off?); skipped"
+  exit 0
+fi
+ZIMO_KEYCHAIN_SESSION=1 ZIMO_DISPLAY="${ZIMO_DISPLAY:-:78}" scripts/with-session.sh \
+  ctest --test-dir build -L keychain --output-on-failure
