@@ -108,15 +108,39 @@ struct Sink {
   bool stream_began = false;
 };
 
+// The head of a final reply has arrived: its status decides where the body goes.
+void start_reply(Sink& s) {
+  s.started = true;
+  curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &s.status);
+  s.streaming = s.request->on_body && s.status >= 200 && s.status <= 299;
+  s.redirect = is_followed_redirect(s.status);
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& s = *static_cast<Sink*>(user);
+  const std::size_t len = size * count;
+  const std::string_view line(data, len);
+  if (line != "\r\n" && line != "\n")
+    return len;
+  long code = 0;
+  curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &code);
+  // 0: the end of a proxy's CONNECT reply; 1xx: an interim reply. Neither is the reply.
+  if (code < 200 || s.started)
+    return len;
+  start_reply(s);
+  if (s.streaming && s.request->on_open &&
+      !s.request->on_open(static_cast<std::uint16_t>(s.status))) {
+    s.stopped = true;
+    return 0;
+  }
+  return len;
+}
+
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
   auto& s = *static_cast<Sink*>(user);
   const std::size_t len = size * count;
-  if (!s.started) {
-    s.started = true;
-    curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &s.status);
-    s.streaming = s.request->on_body && s.status >= 200 && s.status <= 299;
-    s.redirect = is_followed_redirect(s.status);
-  }
+  if (!s.started)
+    start_reply(s);
   if (s.request->cancelled && s.request->cancelled()) {
     s.stopped = true;
     return 0;
@@ -241,6 +265,8 @@ struct HttpClient::Impl {
     set(CURLOPT_TIMEOUT_MS, timeout_ms);
     set(CURLOPT_TCP_KEEPALIVE, 1L);
     set(CURLOPT_HTTPHEADER, headers);
+    set(CURLOPT_HEADERFUNCTION, &on_header);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&sink));
     set(CURLOPT_WRITEFUNCTION, &on_write);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_XFERINFOFUNCTION, &on_progress);

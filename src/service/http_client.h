@@ -51,6 +51,9 @@ struct HttpRequest {
   // instead of into `HttpReply::body`. Returning false ends the transfer. Other replies are
   // collected as usual.
   std::function<bool(std::string_view)> on_body;
+  // With `on_body`: told the status once the head of a 2xx reply has arrived, before its
+  // first piece (a stream may stay silent for long). Returning false ends the transfer.
+  std::function<bool(std::uint16_t)> on_open;
   // Asked while the transfer waits (about every second, and for every piece); true ends it.
   std::function<bool()> cancelled;
 };
