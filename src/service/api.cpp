@@ -12,6 +12,34 @@ namespace {
 
 constexpr std::size_t kMessageChars = 200;
 constexpr std::size_t kNetworkChars = 80;
+// Far deeper than any reply of the service. The JSON library copies and writes nested values
+// recursively, so a document nested tens of thousands deep would exhaust the stack when the
+// reply is handed on; such a body is treated like any other body that is not usable JSON.
+constexpr int kMaxNesting = 512;
+
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit)
+        return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -52,9 +80,12 @@ HttpRequest service_http_request(const HttpClient& client, const ServiceRequest&
 StatusResult read_json_body(const HttpReply& reply) {
   if (reply.too_large || reply.body.size() > kMaxReplyBytes)
     return std::unexpected(ApiError::http("response too large", reply.status));
-  Json value = Json::parse(reply.body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded())
-    value = nullptr;
+  Json value = nullptr;
+  if (nesting_within(reply.body, kMaxNesting)) {
+    value = Json::parse(reply.body, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+      value = nullptr;
+  }
   return std::pair{reply.status, std::move(value)};
 }
 

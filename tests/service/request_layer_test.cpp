@@ -197,6 +197,19 @@ TEST(RequestLayerUnit, StatusOutsideTheSuccessRangeIsJudged) {
   EXPECT_EQ(status_error(401, Json{{"error", "E_STEPUP"}}), ApiError::unauthorized("E_STEPUP"));
 }
 
+TEST(RequestLayerUnit, NestingTooDeepToHandOnReadsAsNull) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto value = [](std::string body) {
+    return read_json_body(HttpReply{200, std::move(body), false, false, std::nullopt})->second;
+  };
+  EXPECT_EQ(to_compact(value(nested(512))), nested(512));
+  EXPECT_TRUE(value(nested(513)).is_null());
+  EXPECT_TRUE(value(nested(200'000)).is_null());
+  // Brackets inside strings are text, not nesting.
+  std::string text = "[\"" + std::string(1000, '[') + "\\\"{\"]";
+  EXPECT_EQ(value(text), Json::array({std::string(1000, '[') + "\"{"}));
+}
+
 TEST_F(RequestLayer, AnInterimStatusIsNeverASuccess) {
   reply(199, R"({"ok":true})");
   EXPECT_FALSE(post().has_value());
