@@ -256,8 +256,11 @@ struct HttpClient::Impl {
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
     set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-    set(CURLOPT_CAINFO_BLOB, &blob);
-    set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+    // Only where TLS is spoken: curl copies the blob into every connection it considers.
+    if (target.scheme == "https")
+      set(CURLOPT_CAINFO_BLOB, &blob);
+    if (proxy_url.starts_with("https://"))
+      set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
     // An explicit empty proxy also stops curl from reading the environment on its own.
     set(CURLOPT_PROXY, proxy_url.c_str());
     set(CURLOPT_NOPROXY, proxy.no.c_str());
