@@ -376,7 +376,10 @@ TEST_F(Streaming, OpensBeforeTheFirstEventAndStopsWhenAsked) {
     return true;
   };
   std::string received;
+  std::promise<void> first_piece;
   req.on_body = [&](std::string_view piece) {
+    if (received.empty())
+      first_piece.set_value();
     received += piece;
     return true;
   };
@@ -385,6 +388,7 @@ TEST_F(Streaming, OpensBeforeTheFirstEventAndStopsWhenAsked) {
   // Told it is open while the stream is still silent.
   ASSERT_EQ(opened.get_future().wait_for(5s), std::future_status::ready);
   svc.push("event: alert\ndata: {}\n\n");
+  ASSERT_EQ(first_piece.get_future().wait_for(5s), std::future_status::ready);
   // Other requests go through while the stream holds its own connection.
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(post().has_value());
