@@ -83,6 +83,18 @@ std::optional<UrlOrigin> url_origin(const std::string& url) {
   return UrlOrigin{lower(*scheme), lower(*host), *port};
 }
 
+bool url_has_no_path(const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  char* path = nullptr;
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(u.get(), CURLUPART_PATH, &path, 0) != CURLUE_OK)
+    return false;
+  bool bare = path && std::string_view(path) == "/" && !url.ends_with("/") &&
+              url.find_first_of("?#@") == std::string::npos;
+  curl_free(path);
+  return bare;
+}
+
 bool is_followed_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -104,6 +116,7 @@ struct Sink {
   bool redirect = false;   // a reply the client may follow: its body is only kept for errors
   std::string body;
   bool too_large = false;
+  bool redirect_too_large = false;  // counts only if the redirect is not followed
   bool stopped = false;
   bool stream_began = false;
 };
@@ -156,8 +169,10 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
   const std::size_t room = s.request->max_body - s.body.size();
   if (len > room) {
     s.body.append(data, room);
-    if (s.redirect)
+    if (s.redirect) {
+      s.redirect_too_large = true;
       return len;  // the body of a redirect that is followed is thrown away anyway
+    }
     s.too_large = true;
     return 0;
   }
@@ -350,7 +365,7 @@ std::expected<HttpReply, std::string> HttpClient::Impl::send(const HttpRequest& 
       HttpReply r;
       r.status = static_cast<std::uint16_t>(std::clamp(status, 0L, 65535L));
       r.body = std::move(sink.body);
-      r.too_large = sink.too_large;
+      r.too_large = sink.too_large || sink.redirect_too_large;
       r.stopped = sink.stopped;
       return r;
     };
@@ -405,8 +420,10 @@ std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(
 
   auto impl = std::make_unique<Impl>();
   impl->origin = origin;
+  // Request URLs are the origin and a path joined as they stand, so the origin must be exactly
+  // "scheme://host[:port]".
   auto parts = url_origin(origin);
-  if (!parts || (parts->scheme != "https" && parts->scheme != "http"))
+  if (!parts || (parts->scheme != "https" && parts->scheme != "http") || !url_has_no_path(origin))
     return std::unexpected(fmt::format("invalid service origin: {}", origin));
   impl->origin_parts = *parts;
   impl->https_only = origin.starts_with("https://");

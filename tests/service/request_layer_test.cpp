@@ -136,6 +136,14 @@ TEST_F(RequestLayer, SizeLimitComesBeforeTheStatus) {
                           "response too large", static_cast<std::uint16_t>(status)))))
         << status;
   }
+  // A redirect status without a place to go is judged like any reply, size first.
+  ScriptedReply nowhere;
+  nowhere.path = kScan;
+  nowhere.status = 302;
+  nowhere.body = "{}";
+  nowhere.size = kMaxReplyBytes + 1;
+  svc.script(nowhere);
+  EXPECT_EQ(post(), ApiResult(std::unexpected(ApiError::http("response too large", 302))));
   // A reply far larger than the limit is cut off while it arrives, not held whole.
   ScriptedReply huge;
   huge.path = kScan;
