@@ -17,6 +17,7 @@
 
 #include "core/prefs.h"
 #include "lock/lock_state.h"
+#include "service/http_client.h"
 #include "service/pending_proposal.h"
 #include "service/wallet_session.h"
 
@@ -45,7 +46,8 @@ class Guarded {
 using HitRect = std::array<double, 4>;
 
 struct Core {
-  explicit Core(LockState lock, bool bio) : vault_state(std::move(lock)), bio_available(bio) {}
+  Core(LockState lock, std::shared_ptr<HttpClient> http, bool bio)
+      : vault_state(std::move(lock)), client(std::move(http)), bio_available(bio) {}
 
   Guarded<std::unordered_map<std::string, PendingProposal>> proposals;
   Guarded<std::unordered_map<std::string, std::string>> bridge_quotes;
@@ -58,7 +60,8 @@ struct Core {
   Guarded<std::optional<std::vector<HitRect>>> click_rects;
   Guarded<std::optional<WalletSession>> wallet_session;
   std::atomic<std::uint64_t> ai_calls{0};
-  // `client`, the HTTPS client, joins here with the service layer.
+  // The one HTTPS client; set at start-up, never replaced, never null.
+  const std::shared_ptr<HttpClient> client;
   std::atomic<bool> paused{false};
   std::atomic<bool> stream_ok{true};
   const bool bio_available;

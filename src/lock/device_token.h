@@ -7,7 +7,7 @@
 
 namespace zimo {
 
-inline constexpr std::string_view kDeviceTokenPrefix = "zd_";
+inline constexpr std::string_view kDeviceTokenPrefix = "zdt";
 inline constexpr std::size_t kDeviceTokenBytes = 46;
 
 inline bool is_device_token(std::string_view text) {

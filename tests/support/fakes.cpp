@@ -1,6 +1,7 @@
 #include "fakes.h"
 
 #include <future>
+#include <stdexcept>
 
 namespace zimo::test {
 
@@ -181,13 +182,15 @@ std::expected<void, std::string> FakeShell::set_ignore_cursor_events(bool ignore
   return {};
 }
 
-TestApp::TestApp()
+TestApp::TestApp(TestAppOptions options)
     : platform{keychain,    biometrics, dialogs, notifier, pasteboard,
                screen_lock, url_opener, shell,   clock,    menus},
       runtime(clock),
       commands(build_command_table()) {
-  app =
-      std::make_unique<App>(App{build_core(platform), platform, runtime, "http://127.0.0.1:9", {}});
+  auto core = build_core(platform, options.origin, options.client);
+  if (!core)
+    throw std::runtime_error(core.error());
+  app = std::make_unique<App>(App{std::move(*core), platform, runtime, options.origin, {}});
   // Never the user's own configuration: tests that need prefs.json give a directory of their own.
   app->config_dir.reset();
 }

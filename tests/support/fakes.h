@@ -196,9 +196,16 @@ class FakeShell final : public WindowShell {
   std::vector<std::pair<std::string, Json>> events_;
 };
 
+// Where the test application's HTTPS client goes: by default a closed loopback port, so a
+// request that nobody expected fails at once instead of reaching anything.
+struct TestAppOptions {
+  std::string origin = "http://127.0.0.1:9";
+  HttpClientTestOptions client;
+};
+
 // All fakes, a runtime, Core and the command table, wired like the real program.
 struct TestApp {
-  TestApp();
+  explicit TestApp(TestAppOptions options = {});
   ~TestApp();
 
   // Calls a command as the page would and waits for its one answer.

@@ -298,7 +298,7 @@ TEST_F(LockFixture, FinishUnlockWithAnOddToken) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"damaged", ""},
       {"not utf-8", "\xff\xfe token"},
-      {"other length", "zd_short"},
+      {"other length", "zdtshort"},
       {"other prefix", "xx_" + std::string(43, 'a')},
   };
   for (const auto& [name, plain] : cases) {

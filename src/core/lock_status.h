@@ -1,0 +1,25 @@
+#pragma once
+// `LockStatus`: what the page sees of the lock. The reply of the lock commands, part of
+// `AppStatus`, and (with `why`) the payload of the "lock" event.
+
+#include <optional>
+#include <string>
+
+#include "core/app.h"
+#include "core/json.h"
+#include "lock/lock_state.h"
+
+namespace zimo {
+
+inline constexpr std::uint32_t kMaxFails = 10;
+
+// The policy as the page sees it (keys in ascending order).
+Json policy_json(const Policy& policy);
+
+// Built under one hold of the `vault_state` lock. Threads: any; the caller holds no lock.
+Json lock_status_json(App& app);
+
+// Sends "lock": `LockStatus` with `why` (null when none is given).
+void emit_lock(App& app, std::optional<std::string> why);
+
+}  // namespace zimo
