@@ -154,7 +154,8 @@ TestApp::TestApp()
                screen_lock, url_opener, shell,   clock},
       runtime(clock),
       commands(build_command_table()) {
-  app = std::make_unique<App>(App{build_core(platform), platform, runtime, "http://127.0.0.1:9", {}});
+  app =
+      std::make_unique<App>(App{build_core(platform), platform, runtime, "http://127.0.0.1:9", {}});
 }
 
 TestApp::~TestApp() {

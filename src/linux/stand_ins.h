@@ -1,0 +1,38 @@
+#pragma once
+// Platform services that have no Linux counterpart yet, each answering what its absence means.
+
+#include "platform/biometrics.h"
+#include "platform/keychain.h"
+#include "platform/screen_lock.h"
+
+namespace zimo::linux_shell {
+
+// There is no Touch ID here: never available, and a prompt (which nobody should ask for) sends
+// the user to the PIN.
+class NoBiometrics final : public Biometrics {
+ public:
+  bool available() override { return false; }
+  TouchIdResult prompt(const std::string&) override { return TouchIdResult::UsePin; }
+};
+
+// Until the desktop's lock is asked over D-Bus, the screen counts as not locked (unknown).
+class NoScreenLock final : public ScreenLock {
+ public:
+  bool is_locked() override { return false; }
+};
+
+// Until the Secret Service keychain is wired in: nothing can be read or written, so the system
+// behaves as one without a PIN.
+class UnavailableKeychain final : public Keychain {
+ public:
+  std::optional<SecretString> read(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+  std::expected<void, std::string> write(std::string_view, std::string_view,
+                                         std::string_view) override {
+    return std::unexpected(std::string("keychain unavailable"));
+  }
+  void remove(std::string_view, std::string_view) override {}
+};
+
+}  // namespace zimo::linux_shell
