@@ -20,6 +20,11 @@ else
 fi
 [ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "with-session: Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$display"
-exec dbus-run-session -- bash -c '
+# No accessibility bus: nothing here reads it, and it only adds processes and noise.
+export NO_AT_BRIDGE=1
+# Not exec: the trap above must outlive the command to stop Xvfb.
+status=0
+dbus-run-session -- bash -c '
   printf "zimo-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-  exec "$@"' bash "$@"
+  exec "$@"' bash "$@" || status=$?
+exit "$status"

@@ -49,7 +49,7 @@ constexpr std::string_view kScriptTail = R"js(";
         reject(reason(e));
         return;
       }
-      apply(then, reply, [resolve, (e) => reject(reason(e))]);
+      apply(then, reply, [(text) => resolve(parse(text)), (e) => reject(reason(e))]);
     });
 
   const listen = (event, fn) => {

@@ -33,8 +33,10 @@ struct PendingReply {
 // Main thread.
 void answer(PendingReply& pending, const Reply& result) {
   if (result) {
+    // As JSON text, which the bridge script parses: the page gets the core's objects with their
+    // keys in the core's order, which a conversion to a script value does not keep.
     std::string text = to_compact(*result);
-    GObjectPtr<JSCValue> value(jsc_value_new_from_json(pending.context.get(), text.c_str()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string(pending.context.get(), text.c_str()));
     webkit_script_message_reply_return_value(pending.reply.get(), value.get());
   } else {
     webkit_script_message_reply_return_error_message(pending.reply.get(), result.error().c_str());
