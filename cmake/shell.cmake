@@ -67,3 +67,16 @@ target_compile_definitions(zimo-e2e PRIVATE ZIMO_SERVICE_ORIGIN="http://127.0.0.
 foreach(exe zimo zimo-e2e)
   target_link_libraries(${exe} PRIVATE zimo_shell zimo_warnings zimo_hardening)
 endforeach()
+
+# Tests of the Linux implementations that need no display. One executable per file.
+if(ZIMO_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB ZIMO_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*_test.cpp)
+  foreach(src IN LISTS ZIMO_SHELL_TESTS)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(shell_${name} ${src})
+    target_link_libraries(shell_${name} PRIVATE zimo_shell GTest::gtest_main zimo_warnings)
+    gtest_discover_tests(shell_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit TIMEOUT 60)
+  endforeach()
+endif()

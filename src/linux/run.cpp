@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/startup.h"
 #include "core/system_clock.h"
+#include "linux/gobject_ptr.h"
 #include "linux/gtk_dialogs.h"
 #include "linux/gtk_pasteboard.h"
 #include "linux/gtk_shell.h"
@@ -75,22 +77,24 @@ AppContext build_context_on_own_thread(const AssetTable& assets) {
   return std::move(*job.context);
 }
 
+struct OptionContextFree {
+  void operator()(GOptionContext* c) const { g_option_context_free(c); }
+};
+
 // Our one option, plus GTK's own (--display and the like). None when the command line is bad.
 std::optional<bool> parse_automation_flag(int& argc, char**& argv, bool allowed) {
   gboolean automation = FALSE;
   GOptionEntry entries[] = {{"automation", 0, 0, G_OPTION_ARG_NONE, &automation,
                              "Let a WebDriver session drive the page (test build only)", nullptr},
                             {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
-  GOptionContext* options = g_option_context_new(nullptr);
-  g_option_context_add_main_entries(options, entries, nullptr);
-  g_option_context_add_group(options, gtk_get_option_group(FALSE));
-  GError* error = nullptr;
-  bool parsed = g_option_context_parse(options, &argc, &argv, &error);
-  g_option_context_free(options);
-  if (!parsed) {
+  std::unique_ptr<GOptionContext, OptionContextFree> options(g_option_context_new(nullptr));
+  g_option_context_add_main_entries(options.get(), entries, nullptr);
+  // GTK's options are parsed here too, without opening the display yet.
+  g_option_context_add_group(options.get(), gtk_get_option_group(FALSE));
+  GError* raw_error = nullptr;
+  if (!g_option_context_parse(options.get(), &argc, &argv, &raw_error)) {
+    GErrorPtr error(raw_error);
     fmt::print(stderr, "zimo: {}\n", error ? error->message : "bad command line");
-    if (error)
-      g_error_free(error);
     return std::nullopt;
   }
   if (argc > 1) {
@@ -156,12 +160,15 @@ void on_view_close(WebKitWebView*, gpointer shell) {
 
   AppContext context = build_context_on_own_thread(page_assets());
 
+  // The page places the window at absolute positions and shapes its input, which only X11 (or
+  // XWayland under a Wayland session) allows.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
-    die(fmt::format("error while running Zimo: cannot open display {}", display ? display
-                                                                        : g_getenv("DISPLAY")
-                                                                            ? g_getenv("DISPLAY")
-                                                                            : ""));
+    if (!display)
+      display = g_getenv("DISPLAY");
+    die(fmt::format("error while running Zimo: cannot open display{}{}",
+                    display && *display ? " " : "", display ? display : ""));
   }
   WebKitWebView* view = create_page_view(context, bridge, {options.developer_extras, *automation});
   GtkWindow* window = create_main_window(context, view);

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { pageUrl, startApp, waitFor } from "./app.mjs";
+import { pageUrl, run, startApp, waitFor } from "./app.mjs";
 
 describe("the app's page and bridge", () => {
   let app;
@@ -63,6 +63,43 @@ describe("the app's page and bridge", () => {
       ok: false,
       error: "bad rect",
     });
+  });
+
+  it("lets clicks through outside the hit rectangles", async () => {
+    await app.invoke("place", { x: 400, y: 300, w: 84, h: 128 });
+    await waitFor(async () => (await app.invoke("win_pos")).value.x === 400, { what: "the move" });
+    await app.execute(
+      `window.__e2e_clicks = 0;
+       window.addEventListener("mousedown", () => window.__e2e_clicks++, true);`,
+    );
+    const clickAt = async (x, y) => {
+      // The pointer settles first: the hit test decides from where it is.
+      await run("xdotool", ["mousemove", String(x), String(y)]);
+      await new Promise((ok) => setTimeout(ok, 120));
+      await run("xdotool", ["click", "1"]);
+      await new Promise((ok) => setTimeout(ok, 150));
+      return app.execute("return window.__e2e_clicks;");
+    };
+    // Whole window clickable, then only its top half: a pass of the hit test runs every 40 ms.
+    await app.invoke("set_hit", { rects: [[0, 0, 84, 128]] });
+    await new Promise((ok) => setTimeout(ok, 120));
+    assert.equal(await clickAt(420, 400), 1);
+    await app.invoke("set_hit", { rects: [[0, 0, 84, 64]] });
+    await new Promise((ok) => setTimeout(ok, 120));
+    assert.equal(await clickAt(420, 320), 2);
+    assert.equal(await clickAt(420, 400), 2);
+    await app.invoke("set_hit", { rects: [] });
+    await new Promise((ok) => setTimeout(ok, 120));
+    assert.equal(await clickAt(420, 320), 2);
+  });
+
+  it("gives the window the focus on focus()", async () => {
+    await app.listen("window:focus");
+    await app.execute("window.__zimo.focus();");
+    await waitFor(async () => (await app.events("window:focus")).includes(true), {
+      what: "window:focus true",
+    });
+    assert.equal(await app.execute("return document.hasFocus();"), true);
   });
 
   it("rejects an unknown command with the dispatcher's text", async () => {
