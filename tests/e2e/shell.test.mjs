@@ -137,12 +137,19 @@ describe("the app's page and bridge", () => {
          frozen: Object.isFrozen(z),
          keys: Object.getOwnPropertyNames(z).sort(),
          replaced: (() => { try { window.__zimo = {}; } catch {} return window.__zimo === z; })(),
+         emitKept: (() => {
+           const emit = window.__zimo_emit;
+           try { window.__zimo_emit = () => {}; } catch {}
+           try { delete window.__zimo_emit; } catch {}
+           return window.__zimo_emit === emit;
+         })(),
          source: [z.invoke, z.listen, z.drag, z.focus].map(String).join("\\n"),
        };`,
     );
     assert.equal(shape.frozen, true);
     assert.deepEqual(shape.keys, ["drag", "focus", "invoke", "listen"]);
     assert.equal(shape.replaced, true);
+    assert.equal(shape.emitKept, true);
     assert.doesNotMatch(shape.source, /[0-9a-f]{64}/);
   });
 
