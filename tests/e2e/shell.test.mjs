@@ -190,6 +190,12 @@ describe("the app's page and bridge", () => {
     assert.deepEqual(outcome, ["loaded", "refused", "refused", "refused", "blocked"]);
   });
 
+  it("keeps the window's title whatever the page's title", async () => {
+    await app.execute(`document.title = "Other";`);
+    await new Promise((ok) => setTimeout(ok, 200));
+    assert.ok(await app.visibleWindow(), "a shown window named Zimo");
+  });
+
   it("stays on its own page and opens no windows", async () => {
     const opened = await app.execute(
       `const w = window.open("zimo://localhost/index.html");
