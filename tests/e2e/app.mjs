@@ -88,6 +88,24 @@ export class App {
     return JSON.parse(text);
   }
 
+  // Stops the page's own activity (polls, animation, strolls, debounced reactions) so a test can
+  // move the window and set its hit rectangles without the page moving them back: every pending
+  // timer is cleared and new ones are never started. For tests of the shell, not of the page.
+  async quietPage() {
+    await this.driver.execute(
+      `const last = setTimeout(() => {}, 0);
+       for (let id = 0; id <= last + 1000; id++) { clearTimeout(id); clearInterval(id); }
+       // Test scripts keep a timer of their own.
+       window.__e2e_setTimeout = window.setTimeout.bind(window);
+       const never = () => 0;
+       window.setTimeout = never;
+       window.setInterval = never;
+       window.requestAnimationFrame = never;`,
+    );
+    // A layout that was already under way finishes first.
+    await sleep(300);
+  }
+
   async execute(script, args) {
     return this.driver.execute(script, args);
   }

@@ -10,6 +10,9 @@ describe("the app's page and bridge", () => {
   let app;
   before(async () => {
     app = await startApp();
+    // The page places and shapes the window itself; these tests do it by hand.
+    await app.invoke("ready");
+    await app.quietPage();
   });
   after(async () => {
     if (app) await app.quit();
@@ -161,7 +164,7 @@ describe("the app's page and bridge", () => {
        const s = document.createElement("script");
        s.textContent = "window.__inline_ran = true;";
        document.head.appendChild(s);
-       setTimeout(() => done({ ran: window.__inline_ran === true, violations }), 200);`,
+       window.__e2e_setTimeout(() => done({ ran: window.__inline_ran === true, violations }), 200);`,
     );
     assert.equal(outcome.ran, false);
     assert.ok(outcome.violations.some((d) => d.startsWith("script-src")), String(outcome.violations));
