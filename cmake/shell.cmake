@@ -1,0 +1,82 @@
+# The Linux application: the GTK/WebKitGTK shell around the core, with the built page embedded.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+pkg_check_modules(NOTIFY REQUIRED IMPORTED_TARGET libnotify)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The page: `npm run build` writes dist/ whenever web/ or the lock file changes. Without web/
+# (a checkout of the shell alone) a dist/ built elsewhere is used as it stands.
+set(ZIMO_DIST ${CMAKE_SOURCE_DIR}/dist)
+set(ZIMO_PAGE_STAMP ${CMAKE_BINARY_DIR}/page.stamp)
+if(EXISTS ${CMAKE_SOURCE_DIR}/web AND EXISTS ${CMAKE_SOURCE_DIR}/package.json)
+  file(GLOB_RECURSE ZIMO_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+  list(FILTER ZIMO_WEB_SOURCES EXCLUDE REGEX "/node_modules/")
+  set(ZIMO_PAGE_INPUTS ${ZIMO_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/package.json)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/package-lock.json)
+    list(APPEND ZIMO_PAGE_INPUTS ${CMAKE_SOURCE_DIR}/package-lock.json)
+  endif()
+  add_custom_command(
+    OUTPUT ${ZIMO_PAGE_STAMP}
+    COMMAND sh -c "[ -d node_modules ] || npm ci --no-audit --no-fund"
+    COMMAND npm run build
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZIMO_PAGE_STAMP}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    DEPENDS ${ZIMO_PAGE_INPUTS}
+    COMMENT "Building the page"
+    VERBATIM)
+elseif(EXISTS ${ZIMO_DIST}/manifest.json)
+  file(GLOB_RECURSE ZIMO_DIST_FILES CONFIGURE_DEPENDS ${ZIMO_DIST}/*)
+  add_custom_command(
+    OUTPUT ${ZIMO_PAGE_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZIMO_PAGE_STAMP}
+    DEPENDS ${ZIMO_DIST_FILES}
+    VERBATIM)
+else()
+  message(FATAL_ERROR "the page is missing: neither web/ with package.json nor a built dist/")
+endif()
+
+set(ZIMO_PAGE_ASSETS ${CMAKE_BINARY_DIR}/generated/page_assets.cpp)
+add_custom_command(
+  OUTPUT ${ZIMO_PAGE_ASSETS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_page.py ${ZIMO_DIST}
+          ${ZIMO_PAGE_ASSETS}
+  DEPENDS ${ZIMO_PAGE_STAMP} ${CMAKE_SOURCE_DIR}/cmake/embed_page.py
+  COMMENT "Embedding the page"
+  VERBATIM)
+
+file(GLOB ZIMO_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/linux/*.cpp)
+add_library(zimo_shell STATIC ${ZIMO_SHELL_SOURCES} ${ZIMO_PAGE_ASSETS})
+target_include_directories(zimo_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(zimo_shell
+  PUBLIC zimo_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR PkgConfig::NOTIFY
+         PkgConfig::SECRET PkgConfig::GIO
+  PRIVATE zimo_warnings zimo_hardening)
+
+# Two executables from one entry: the app, and the test build that talks to the fake service on
+# a fixed loopback port and allows the web inspector and WebDriver automation.
+add_executable(zimo src/main.cpp)
+target_compile_definitions(zimo PRIVATE ZIMO_SERVICE_ORIGIN="${ZIMO_SERVICE_ORIGIN}"
+                                        ZIMO_DEVELOPER_EXTRAS=0)
+add_executable(zimo-e2e src/main.cpp)
+target_compile_definitions(zimo-e2e PRIVATE ZIMO_SERVICE_ORIGIN="http://127.0.0.1:18473"
+                                            ZIMO_DEVELOPER_EXTRAS=1)
+foreach(exe zimo zimo-e2e)
+  target_link_libraries(${exe} PRIVATE zimo_shell zimo_warnings zimo_hardening)
+endforeach()
+
+# Tests of the Linux implementations that need no display. One executable per file.
+if(ZIMO_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB ZIMO_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*_test.cpp)
+  foreach(src IN LISTS ZIMO_SHELL_TESTS)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(shell_${name} ${src})
+    target_link_libraries(shell_${name} PRIVATE zimo_shell GTest::gtest_main zimo_warnings)
+    gtest_discover_tests(shell_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit TIMEOUT 60)
+  endforeach()
+endif()

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh build
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no display found; starting the app on a virtual display (Xvfb :77)"
+  echo "run: no display found; starting the app on a virtual display (Xvfb)"
   exec scripts/with-session.sh build/zimo "$@"
 fi
 exec build/zimo "$@"

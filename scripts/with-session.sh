@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: a virtual X display, a private session bus
-# and an unlocked keyring on it. Everything started here ends with the command (no exec below,
-# so the trap that stops the display still runs).
+# and an unlocked keyring on it. Everything started here ends with the command.
+#
+# The display is the first free one (Xvfb picks it), so several sessions can run side by side;
+# set ZIMO_DISPLAY (e.g. :77) to force one.
 set -euo pipefail
-display="${ZIMO_DISPLAY:-:77}"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+tmp="$(mktemp -d)"
+trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+if [ -n "${ZIMO_DISPLAY:-}" ]; then
+  Xvfb "$ZIMO_DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  display="$ZIMO_DISPLAY"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+else
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+  display=":$(head -n1 "$tmp/display")"
+fi
+[ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "with-session: Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$display"
+# No accessibility bus: nothing here reads it, and it only adds processes and noise.
+export NO_AT_BRIDGE=1
+# Not exec: the trap above must outlive the command to stop Xvfb.
+status=0
 dbus-run-session -- bash -c '
   printf "zimo-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-  exec "$@"' bash "$@"
+  exec "$@"' bash "$@" || status=$?
+exit "$status"

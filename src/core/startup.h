@@ -12,7 +12,7 @@
 
 namespace zimo {
 
-// Builds `Core` for the service at `origin` (`service_origin()` in the program). Fails with
+// Builds `Core` for the service at `origin` (fixed when the program is built). Fails with
 // "http client: {reason}" when the HTTPS client cannot be built; the shell then exits with 101.
 // Only tests pass `test` (their own authority, shorter timeouts).
 std::expected<std::shared_ptr<Core>, std::string> build_core(

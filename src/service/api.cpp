@@ -2,10 +2,6 @@
 
 #include "core/utf8.h"
 
-#ifndef ZIMO_SERVICE_ORIGIN
-#error "ZIMO_SERVICE_ORIGIN must be set by the build"
-#endif
-
 namespace zimo {
 
 namespace {
@@ -53,10 +49,6 @@ ApiError ApiError::http(std::string message, std::uint16_t status) {
 
 ApiError ApiError::network(std::string_view client_text) {
   return ApiError{Kind::Network, cut_chars(client_text, kNetworkChars), 0};
-}
-
-std::string service_origin() {
-  return ZIMO_SERVICE_ORIGIN;
 }
 
 HttpRequest service_http_request(const HttpClient& client, const ServiceRequest& request) {

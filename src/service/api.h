@@ -28,9 +28,6 @@ inline constexpr std::size_t kMaxReplyBytes = 524'288;
 inline constexpr std::chrono::milliseconds kDefaultRequestTimeout{70'000};
 inline constexpr std::chrono::milliseconds kLinkRequestTimeout{20'000};
 
-// The origin fixed at build time; every request URL is this followed by its path.
-std::string service_origin();
-
 using ApiResult = std::expected<Json, ApiError>;
 using StatusResult = std::expected<std::pair<std::uint16_t, Json>, ApiError>;
 

@@ -1,0 +1,269 @@
+#include "linux/gtk_shell.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/app_context.h"
+#include "core/bridge.h"
+#include "linux/gobject_ptr.h"
+#include "linux/main_loop.h"
+#include "linux/main_window.h"
+
+namespace zimo::linux_shell {
+
+namespace {
+
+constexpr const char* kNoWindow = "window main not found";
+
+// GDK speaks logical units; the core's window-shell contract speaks physical pixels, which are
+// logical units times the scale factor.
+PixelRect physical(const GdkRectangle& r, int scale) {
+  auto size = [&](int v) { return static_cast<std::uint32_t>(v < 0 ? 0 : v) * scale; };
+  return PixelRect{r.x * scale, r.y * scale, size(r.width), size(r.height)};
+}
+
+MonitorInfo monitor_info(GdkMonitor* monitor) {
+  GdkRectangle frame{};
+  GdkRectangle work{};
+  gdk_monitor_get_geometry(monitor, &frame);
+  gdk_monitor_get_workarea(monitor, &work);
+  int scale = gdk_monitor_get_scale_factor(monitor);
+  MonitorInfo info;
+  // On X11 the model is the output's name ("HDMI-1"), the closest thing GDK has to one.
+  if (const char* model = gdk_monitor_get_model(monitor); model && *model)
+    info.name = model;
+  info.frame = physical(frame, scale);
+  info.work = physical(work, scale);
+  info.scale = scale;
+  return info;
+}
+
+// Main thread: the page's dispatcher answered, or the page was not there to answer; either way
+// a failed emit is dropped.
+void on_emitted(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value)
+    g_object_unref(value);
+  if (error)
+    g_error_free(error);
+}
+
+}  // namespace
+
+GtkShell::~GtkShell() {
+  if (window_)
+    g_signal_handlers_disconnect_by_data(window_, this);
+}
+
+void GtkShell::attach(GtkWindow* window, WebKitWebView* view) {
+  window_ = window;
+  view_ = view;
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
+}
+
+// Main thread.
+void GtkShell::on_destroy(GtkWidget*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->window_ = nullptr;
+  shell->view_ = nullptr;
+}
+
+// Main thread.
+gboolean GtkShell::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkShell*>(self)->emit_now("window:focus", "true");
+  return FALSE;
+}
+
+// Main thread.
+gboolean GtkShell::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkShell*>(self)->emit_now("window:focus", "false");
+  return FALSE;
+}
+
+// Main thread. Configure events also come for every resize; the page hears only of moves.
+gboolean GtkShell::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  PointI at{event->configure.x, event->configure.y};
+  if (!shell->last_moved_ || shell->last_moved_->x != at.x || shell->last_moved_->y != at.y) {
+    shell->last_moved_ = at;
+    shell->emit_now("window:moved", to_compact(Json{{"x", at.x}, {"y", at.y}}));
+  }
+  return FALSE;
+}
+
+// Main thread.
+void GtkShell::on_scale_changed(GObject* object, GParamSpec*, gpointer self) {
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
+  static_cast<GtkShell*>(self)->emit_now("window:scale", to_compact(Json(double(scale))));
+}
+
+void GtkShell::post(std::function<void()> fn) {
+  post_to_main(std::move(fn));
+}
+
+void GtkShell::emit(std::string_view event, const Json& payload) {
+  post_to_main(
+      [this, event = std::string(event), text = to_compact(payload)] { emit_now(event, text); });
+}
+
+void GtkShell::emit_now(const std::string& event, const std::string& payload) {
+  if (!view_)
+    return;
+  // Events carry state the page alone may see: never to anything but our own document.
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!uri || !is_page_document(uri))
+    return;
+  // The name and the payload travel as arguments, never as script text.
+  static const std::string body =
+      "window." + std::string(kBridgeEmitFunction) + "(event, payload);";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1,
+                                                 g_variant_builder_end(&args), nullptr, nullptr,
+                                                 nullptr, on_emitted, nullptr);
+}
+
+void GtkShell::exit(int status) {
+  post_to_main([this, status] {
+    exit_status_ = status;
+    gtk_main_quit();
+  });
+}
+
+bool GtkShell::main_window_exists() {
+  return window_ != nullptr;
+}
+
+bool GtkShell::main_window_visible() {
+  return window_ && gtk_widget_get_visible(GTK_WIDGET(window_));
+}
+
+std::expected<void, std::string> GtkShell::show_main() {
+  if (!window_)
+    return std::unexpected(std::string(kNoWindow));
+  gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+std::expected<void, std::string> GtkShell::hide_main() {
+  if (!window_)
+    return std::unexpected(std::string(kNoWindow));
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+std::expected<void, std::string> GtkShell::focus_main() {
+  if (!window_)
+    return std::unexpected(std::string(kNoWindow));
+  gtk_window_present_with_time(window_, gtk_get_current_event_time());
+  if (view_)
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return {};
+}
+
+void GtkShell::begin_drag() {
+  if (!window_ || !gtk_widget_get_visible(GTK_WIDGET(window_)))
+    return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer)
+    return;
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+}
+
+std::optional<double> GtkShell::window_scale() {
+  if (!window_)
+    return std::nullopt;
+  return double(gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+}
+
+std::optional<PointI> GtkShell::window_position() {
+  if (!window_)
+    return std::nullopt;
+  gint x = 0;
+  gint y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  return PointI{x * scale, y * scale};
+}
+
+std::expected<void, std::string> GtkShell::set_window_size(double w, double h) {
+  if (!window_)
+    return std::unexpected(std::string(kNoWindow));
+  fix_window_size(window_, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+  return {};
+}
+
+std::expected<void, std::string> GtkShell::set_window_position(double x, double y) {
+  if (!window_)
+    return std::unexpected(std::string(kNoWindow));
+  gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  return {};
+}
+
+std::expected<void, std::string> GtkShell::set_ignore_cursor_events(bool ignore) {
+  if (!window_)
+    return std::unexpected(std::string(kNoWindow));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk_window)
+    return std::unexpected(std::string("window main is not realized"));
+  if (ignore) {
+    // An empty input shape: every click falls through to what lies below.
+    cairo_region_t* empty = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
+    cairo_region_destroy(empty);
+  } else {
+    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
+  }
+  return {};
+}
+
+std::optional<std::vector<MonitorInfo>> GtkShell::monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display)
+    return std::nullopt;
+  std::vector<MonitorInfo> out;
+  int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    if (GdkMonitor* m = gdk_display_get_monitor(display, i))
+      out.push_back(monitor_info(m));
+  }
+  return out;
+}
+
+std::optional<MonitorInfo> GtkShell::primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!m)
+    return std::nullopt;
+  return monitor_info(m);
+}
+
+std::optional<PointF> GtkShell::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer)
+    return std::nullopt;
+  gdouble x = 0;
+  gdouble y = 0;
+  gdk_device_get_position_double(pointer, nullptr, &x, &y);
+  // The hit test divides the cursor by the primary monitor's factor, so that is the factor
+  // that turns GDK's logical position back into physical pixels.
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  int scale = primary ? gdk_monitor_get_scale_factor(primary) : 1;
+  return PointF{x * scale, y * scale};
+}
+
+}  // namespace zimo::linux_shell

@@ -1,0 +1,73 @@
+#pragma once
+// The window shell on GTK 3 and WebKitGTK: window `main` with its one web view, the monitors,
+// the cursor, click-through, events to the page and the process exit.
+//
+// Threads: `post`, `emit` and `exit` from any thread; every other call on the main thread, as the
+// interface says.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <optional>
+
+#include "platform/window_shell.h"
+
+namespace zimo::linux_shell {
+
+class GtkShell final : public WindowShell {
+ public:
+  GtkShell() = default;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+  ~GtkShell() override;
+
+  // Main thread: takes window `main` and its web view once they exist, and starts forwarding the
+  // window's focus, move and scale changes to the page.
+  void attach(GtkWindow* window, WebKitWebView* view);
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+  // Main thread: starts a window move that follows the pointer, as a title bar would.
+  void begin_drag();
+
+  // The status passed to the last `exit`; 0 until then.
+  int exit_status() const { return exit_status_.load(); }
+
+  void post(std::function<void()> fn) override;
+  void emit(std::string_view event, const Json& payload) override;
+  void exit(int status) override;
+
+  bool main_window_exists() override;
+  bool main_window_visible() override;
+  std::expected<void, std::string> show_main() override;
+  std::expected<void, std::string> hide_main() override;
+  std::expected<void, std::string> focus_main() override;
+  std::optional<double> window_scale() override;
+  std::optional<PointI> window_position() override;
+  std::expected<void, std::string> set_window_size(double w, double h) override;
+  std::expected<void, std::string> set_window_position(double x, double y) override;
+  std::expected<void, std::string> set_ignore_cursor_events(bool ignore) override;
+  std::optional<std::vector<MonitorInfo>> monitors() override;
+  std::optional<MonitorInfo> primary_monitor() override;
+  std::optional<PointF> cursor_position() override;
+
+ private:
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_scale_changed(GObject* object, GParamSpec* spec, gpointer self);
+
+  // Main thread: hands one event to the page's dispatcher.
+  void emit_now(const std::string& event, const std::string& payload);
+
+  // Both belong to GTK's list of toplevels; they are cleared when the window is destroyed.
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::optional<PointI> last_moved_;
+  std::atomic<int> exit_status_{0};
+};
+
+}  // namespace zimo::linux_shell

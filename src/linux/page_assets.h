@@ -1,0 +1,10 @@
+#pragma once
+// The built page, embedded at build time (the definition is generated from dist/).
+
+#include "core/app_context.h"
+
+namespace zimo::linux_shell {
+
+const AssetTable& page_assets();
+
+}  // namespace zimo::linux_shell

@@ -1,0 +1,204 @@
+#include "linux/run.h"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/app.h"
+#include "core/app_context.h"
+#include "core/bridge.h"
+#include "core/command_table.h"
+#include "core/geometry.h"
+#include "core/startup.h"
+#include "core/system_clock.h"
+#include "linux/gobject_ptr.h"
+#include "linux/gtk_dialogs.h"
+#include "linux/gtk_pasteboard.h"
+#include "linux/gtk_shell.h"
+#include "linux/libnotify_notifier.h"
+#include "linux/main_window.h"
+#include "linux/page_assets.h"
+#include "linux/page_bridge.h"
+#include "linux/page_view.h"
+#include "linux/secret_keychain.h"
+#include "linux/stand_ins.h"
+#include "linux/xdg_url_opener.h"
+
+namespace zimo::linux_shell {
+
+namespace {
+
+constexpr int kFatalStatus = 101;
+constexpr int kUsageStatus = 2;
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr guint kHitTestMs = 40;
+
+// A start-up failure: one line on standard error, status 101. Nothing else runs.
+[[noreturn]] void die(std::string_view message) {
+  fmt::print(stderr, "zimo: {}\n", message);
+  std::fflush(nullptr);
+  _exit(kFatalStatus);
+}
+
+struct ContextJob {
+  const AssetTable* assets = nullptr;
+  std::optional<AppContext> context;
+};
+
+// The context thread (8 MiB stack).
+void* build_context(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  auto context = build_app_context(*job->assets);
+  if (!context)
+    die(fmt::format("the application context failed during creation: {}", context.error()));
+  job->context = std::move(*context);
+  return nullptr;
+}
+
+AppContext build_context_on_own_thread(const AssetTable& assets) {
+  ContextJob job{&assets, std::nullopt};
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0)
+    die("unable to create thread with 8MiB stack");
+  bool started = pthread_attr_setstacksize(&attr, kContextStack) == 0 &&
+                 pthread_create(&thread, &attr, build_context, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started)
+    die("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+struct OptionContextFree {
+  void operator()(GOptionContext* c) const { g_option_context_free(c); }
+};
+
+// Our one option, plus GTK's own (--display and the like). None when the command line is bad.
+std::optional<bool> parse_automation_flag(int& argc, char**& argv, bool allowed) {
+  gboolean automation = FALSE;
+  GOptionEntry entries[] = {{"automation", 0, 0, G_OPTION_ARG_NONE, &automation,
+                             "Let a WebDriver session drive the page (test build only)", nullptr},
+                            {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  std::unique_ptr<GOptionContext, OptionContextFree> options(g_option_context_new(nullptr));
+  g_option_context_add_main_entries(options.get(), entries, nullptr);
+  // GTK's options are parsed here too, without opening the display yet.
+  g_option_context_add_group(options.get(), gtk_get_option_group(FALSE));
+  GError* raw_error = nullptr;
+  if (!g_option_context_parse(options.get(), &argc, &argv, &raw_error)) {
+    GErrorPtr error(raw_error);
+    fmt::print(stderr, "zimo: {}\n", error ? error->message : "bad command line");
+    return std::nullopt;
+  }
+  if (argc > 1) {
+    fmt::print(stderr, "zimo: unexpected argument {}\n", argv[1]);
+    return std::nullopt;
+  }
+  if (automation && !allowed) {
+    fmt::print(stderr, "zimo: --automation is only available in the test build\n");
+    return std::nullopt;
+  }
+  return automation != FALSE;
+}
+
+struct HitTest {
+  App& app;
+  HitTester tester;
+};
+
+// Main thread, every 40 ms for the life of the process.
+gboolean on_hit_test(gpointer data) {
+  auto* hit = static_cast<HitTest*>(data);
+  hit->tester.pass(hit->app);
+  return G_SOURCE_CONTINUE;
+}
+
+// Main thread: the WebDriver session closed its window; the app goes with it.
+void on_view_close(WebKitWebView*, gpointer shell) {
+  auto* s = static_cast<GtkShell*>(shell);
+  if (GtkWindow* window = s->window())
+    gtk_widget_destroy(GTK_WIDGET(window));
+  s->exit(0);
+}
+
+[[noreturn]] void run(int argc, char** argv, const RunOptions& options) {
+  std::optional<bool> automation = parse_automation_flag(argc, argv, options.developer_extras);
+  if (!automation)
+    _exit(kUsageStatus);
+
+  // Everything below lives until the process ends: run never returns.
+  SystemClock clock;
+  GtkShell shell;
+  SecretKeychain keychain;
+  NoBiometrics biometrics;
+  GtkDialogs dialogs(shell);
+  LibnotifyNotifier notifier;
+  GtkPasteboard pasteboard;
+  NoScreenLock screen_lock;
+  XdgUrlOpener url_opener;
+  NoMenus menus;
+  Platform platform{keychain,    biometrics, dialogs, notifier, pasteboard,
+                    screen_lock, url_opener, shell,   clock,    menus};
+
+  // The HTTPS client, the vault and the launch unlock, Touch ID, Core: all settled before the
+  // page can ask for its first status.
+  auto built = build_core(platform, options.origin);
+  if (!built)
+    die(built.error());
+  std::shared_ptr<Core> core = std::move(*built);
+
+  auto key = make_invoke_key();
+  if (!key)
+    die(fmt::format("invoke key: {}", key.error()));
+  Runtime runtime(clock);
+  App app{core, platform, runtime, options.origin, {}};
+  const CommandTable table = build_command_table();
+  PageBridge bridge(app, table, shell, std::move(*key));
+
+  AppContext context = build_context_on_own_thread(page_assets());
+
+  // The page places the window at absolute positions and shapes its input, which only X11 (or
+  // XWayland under a Wayland session) allows.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = gdk_get_display_arg_name();
+    if (!display)
+      display = g_getenv("DISPLAY");
+    die(fmt::format("error while running Zimo: cannot open display{}{}",
+                    display && *display ? " " : "", display ? display : ""));
+  }
+  WebKitWebView* view = create_page_view(context, bridge, {options.developer_extras, *automation});
+  GtkWindow* window = create_main_window(context, view);
+  shell.attach(window, view);
+  if (*automation)
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
+  load_page(view, context);
+
+  HitTest hit{app, {}};
+  g_timeout_add(kHitTestMs, on_hit_test, &hit);
+
+  gtk_main();
+  // Threads and tasks are not joined: they end with the process.
+  std::fflush(nullptr);
+  _exit(shell.exit_status());
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv, const RunOptions& options) {
+  // A peer that closes its connection shows up as a write error, not as the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Secrets live in this process's memory: no core dumps, no debugger attach by other processes.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  run(argc, argv, options);
+}
+
+}  // namespace zimo::linux_shell
