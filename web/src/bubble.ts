@@ -183,6 +183,15 @@ function given(v: unknown): string | null {
   return typeof v === "string" && v !== "" ? v : null;
 }
 
+// What the "why" chips ask the agent.
+export function why_text(context: ChipContext): string {
+  const ticker = given(context.ticker) ?? "it";
+  const token = given(context.token);
+  const chain = given(context.chain);
+  const about = token ? `${ticker} (${token}${chain ? ` on ${chain}` : ""})` : ticker;
+  return `${about}: look it up and tell me what happened — why did it move?`;
+}
+
 export async function run_chip(chip: Chip, context: ChipContext = {}): Promise<void> {
   const ticker = given(context.ticker) ?? "it";
   const token = given(context.token);
@@ -214,8 +223,7 @@ export async function run_chip(chip: Chip, context: ChipContext = {}): Promise<v
     }
     case "why": {
       const opened = open_panel("chat");
-      const about = token ? `${ticker} (${token}${chain ? ` on ${chain}` : ""})` : ticker;
-      send_to_agent(`${about}: look it up and tell me what happened — why did it move?`);
+      send_to_agent(why_text(context));
       await opened;
       return;
     }

@@ -95,7 +95,8 @@ export class PhraseBook {
     // A source that returns the top of its range lands on the first element, not past the end.
     const picked = pool[Math.floor(this.random() * pool.length) % pool.length] ?? candidates[0];
     if (!picked) throw new Error(`phrase kind ${kind} has no lines`);
-    this.recent.set(kind, [...recent, picked.index].slice(-this.memory));
+    const remembered = [...recent, picked.index];
+    this.recent.set(kind, remembered.slice(Math.max(0, remembered.length - this.memory)));
 
     const pct = copy["pct"];
     const loss = typeof pct === "string" && pct.startsWith("-");
