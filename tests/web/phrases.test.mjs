@@ -218,6 +218,8 @@ test("slot values: 0 and false fill a slot; the empty text, null and absent do n
     if (lines === 25) assert.ok([...seen].some((t) => t.includes(`${String(pct)} away`)));
   }
   assert.equal(pb.fill_template("{a}|{b}|{c}|{d}", { a: 0, b: false, c: null }), "0|false||");
+  // Tickers start with "$": a value is never read as a replacement pattern or as another slot.
+  assert.equal(pb.fill_template("{a} {b}", { a: "$&$1$$", b: "{a}" }), "$&$1$$ {a}");
 });
 
 // The first kind and slot set whose values fill exactly n template lines.
