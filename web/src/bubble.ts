@@ -1,7 +1,18 @@
-// The speech bubble and the toast. Until they are built the mascot says nothing: no bubble
-// shows and nothing is queued.
+// How the mascot speaks: the speech bubble beside it while the panel is closed, the one-line toast
+// under the tab bar while the panel is open, the alerts waiting for the bubble, and the chips
+// that a phrase offers.
 
+import { scan_token } from "./alerts";
+import { send_to_agent } from "./chat";
+import { by_id, make_element, set_text } from "./dom";
+import { set_mood } from "./mascot";
+import { open_panel, panel_open, show_wallet } from "./panel";
+import type { Phrase } from "./phrase_book";
+import type { Chip } from "./phrases";
+import { relayout } from "./placement";
+import { small_talk } from "./small_talk";
 import type { Level } from "./state";
+import { clean_text } from "./text";
 
 export type BubbleAction = readonly [label: string, handler: () => void];
 
@@ -13,13 +24,257 @@ export interface BubbleOptions {
   meta?: HTMLElement | null;
 }
 
-export function say(_text: string, _options: BubbleOptions = {}): void {}
+export interface BubbleRequest extends BubbleOptions {
+  text: string;
+}
 
-export function hide_bubble(_clear = false): void {}
+// The context a phrase's chips run with: the token, chain and ticker of what the phrase is about.
+export interface ChipContext {
+  token?: string | null;
+  chain?: string | null;
+  ticker?: string | null;
+}
 
-export function show_toast(_text: string, _level?: Level): void {}
+export interface PhraseOptions extends ChipContext {
+  level?: Level;
+  ms?: number;
+  alert?: boolean;
+  meta?: HTMLElement | null;
+}
+
+export const BUBBLE_MS = 6000;
+export const LEAVE_MS = 3000;
+export const NEXT_MS = 350;
+export const QUEUE_MAX = 10;
+export const TOAST_MS = 5000;
+export const TOAST_LIMIT = 300;
+export const PHRASE_MS = 9000;
+const TALK_MS = 1600;
+const ACK_MS = 2000;
+const CHAT_INPUT_LIMIT = 2000;
+const BUBBLE_CLASSES: readonly string[] = ["good", "bad", "warn"];
+
+const bubble = {
+  current: null as BubbleRequest | null,
+  timer: null as ReturnType<typeof setTimeout> | null,
+  more: null as HTMLElement | null,
+  // The element whose pointer and click handlers are attached.
+  wired: null as HTMLElement | null,
+};
+
+// Alerts that came while a bubble was showing, oldest first.
+export const BubbleQueue: BubbleRequest[] = [];
+
+let toast_timer: ReturnType<typeof setTimeout> | null = null;
+
+function element(id: string): HTMLElement | null {
+  return typeof document === "undefined" ? null : document.getElementById(id);
+}
 
 export function bubble_showing(): boolean {
-  const el = typeof document === "undefined" ? null : document.getElementById("bubble");
+  const el = element("bubble");
   return el !== null && !el.hidden;
+}
+
+// Tests start each case afresh.
+export function reset_bubble(): void {
+  clear_timer();
+  if (toast_timer !== null) clearTimeout(toast_timer);
+  toast_timer = null;
+  bubble.current = null;
+  bubble.more = null;
+  bubble.wired = null;
+  BubbleQueue.length = 0;
+}
+
+export function say(text: string, options: BubbleOptions = {}): void {
+  if (panel_open()) {
+    show_toast(text, options.level);
+    return;
+  }
+  if (options.alert === true && bubble.current !== null && bubble_showing()) {
+    BubbleQueue.push({ ...options, text });
+    while (BubbleQueue.length > QUEUE_MAX) BubbleQueue.shift();
+    if (render_more()) void relayout();
+    return;
+  }
+  show_bubble({ ...options, text });
+}
+
+export function show_bubble(request: BubbleRequest): void {
+  const el = by_id("bubble");
+  wire(el);
+  bubble.current = request;
+
+  const parts: HTMLElement[] = [make_element("div", "text", request.text)];
+  if (request.meta) parts.push(request.meta);
+  if (request.actions && request.actions.length > 0) {
+    const row = make_element("div", "actions");
+    for (const [label, handler] of request.actions) {
+      const button = make_element("button", undefined, label);
+      button.type = "button";
+      button.addEventListener("click", (e) => {
+        e.stopPropagation();
+        hide_bubble(false);
+        handler();
+      });
+      row.append(button);
+    }
+    parts.push(row);
+  }
+  const more = make_element("div", "more");
+  more.hidden = true;
+  parts.push(more);
+  bubble.more = more;
+  el.replaceChildren(...parts);
+  render_more();
+
+  const classes: string[] = [];
+  if (request.level !== undefined && BUBBLE_CLASSES.includes(request.level)) classes.push(request.level);
+  if (request.alert === true) classes.push("clickable");
+  el.className = classes.join(" ");
+  el.title = request.alert === true ? "Click to see all alerts" : "";
+  el.hidden = false;
+  void relayout();
+  set_mood("talk", TALK_MS);
+  arm(request.ms ?? BUBBLE_MS);
+}
+
+export function hide_bubble(clear = false): void {
+  const el = element("bubble");
+  const was_visible = el !== null && !el.hidden;
+  if (el) el.hidden = true;
+  bubble.current = null;
+  clear_timer();
+  if (clear) BubbleQueue.length = 0;
+  if (was_visible) void relayout();
+  if (BubbleQueue.length > 0 && !panel_open()) {
+    setTimeout(() => {
+      if (bubble_showing() || panel_open()) return;
+      const next = BubbleQueue.shift();
+      if (next) show_bubble(next);
+    }, NEXT_MS);
+  }
+}
+
+export function show_toast(text: string, level?: Level): void {
+  const el = element("toast");
+  if (!el) return;
+  el.textContent = clean_text(text, TOAST_LIMIT);
+  el.className = level ?? "";
+  el.hidden = false;
+  if (toast_timer !== null) clearTimeout(toast_timer);
+  toast_timer = setTimeout(() => {
+    toast_timer = null;
+    el.hidden = true;
+  }, TOAST_MS);
+}
+
+export function say_phrase(phrase: Phrase, options: PhraseOptions = {}): void {
+  const actions = phrase.chips.map((chip): BubbleAction => [chip.label, () => void run_chip(chip, options)]);
+  const request: BubbleOptions = { ms: options.ms ?? PHRASE_MS, actions };
+  if (options.level !== undefined) request.level = options.level;
+  if (options.alert !== undefined) request.alert = options.alert;
+  if (options.meta !== undefined) request.meta = options.meta;
+  say(phrase.text, request);
+}
+
+function given(v: unknown): string | null {
+  return typeof v === "string" && v !== "" ? v : null;
+}
+
+// What the "why" chips ask the agent.
+export function why_text(context: ChipContext): string {
+  const ticker = given(context.ticker) ?? "it";
+  const token = given(context.token);
+  const chain = given(context.chain);
+  const about = token ? `${ticker} (${token}${chain ? ` on ${chain}` : ""})` : ticker;
+  return `${about}: look it up and tell me what happened — why did it move?`;
+}
+
+export async function run_chip(chip: Chip, context: ChipContext = {}): Promise<void> {
+  const ticker = given(context.ticker) ?? "it";
+  const token = given(context.token);
+  const chain = given(context.chain);
+  switch (chip.act) {
+    case "positions":
+    case "alerts":
+    case "chat":
+      await open_panel(chip.act);
+      return;
+    case "wallet":
+      await show_wallet(null);
+      return;
+    case "tp": {
+      const tp = Number(chip.arg);
+      await show_wallet({ section: "settings", tp: Number.isFinite(tp) && tp !== 0 ? tp : 2 });
+      return;
+    }
+    case "ack":
+      say(small_talk("ack"), { ms: ACK_MS });
+      return;
+    case "sell": {
+      const opened = open_panel("chat");
+      const input = by_id<HTMLInputElement>("msg");
+      input.value = clean_text(`sell 25% of ${ticker}`, CHAT_INPUT_LIMIT);
+      input.focus();
+      await opened;
+      return;
+    }
+    case "why": {
+      const opened = open_panel("chat");
+      send_to_agent(why_text(context));
+      await opened;
+      return;
+    }
+    case "scan":
+      if (token) scan_token(token, chain, "alert");
+      else await open_panel("chat");
+      return;
+  }
+}
+
+function clear_timer(): void {
+  if (bubble.timer !== null) clearTimeout(bubble.timer);
+  bubble.timer = null;
+}
+
+function arm(ms: number): void {
+  clear_timer();
+  if (ms === 0) return;
+  bubble.timer = setTimeout(() => {
+    bubble.timer = null;
+    hide_bubble(false);
+  }, ms);
+}
+
+// Sets the "+N more" line from the queue; true when it changed.
+function render_more(): boolean {
+  const more = bubble.more;
+  if (!more) return false;
+  const n = BubbleQueue.length;
+  const text = n > 0 ? `+${n} more — click to see all` : "";
+  if (more.textContent === text && more.hidden === (n === 0)) return false;
+  set_text(more, text);
+  more.hidden = n === 0;
+  return bubble_showing();
+}
+
+function on_button(target: EventTarget | null): boolean {
+  const el = target as Element | null;
+  return typeof el?.closest === "function" && el.closest("button") !== null;
+}
+
+function wire(el: HTMLElement): void {
+  if (bubble.wired === el) return;
+  bubble.wired = el;
+  el.addEventListener("click", (e) => {
+    if (on_button(e.target) || bubble.current?.alert !== true) return;
+    hide_bubble(true);
+    void open_panel("alerts");
+  });
+  el.addEventListener("mouseenter", () => clear_timer());
+  el.addEventListener("mouseleave", () => {
+    if (bubble.current !== null && bubble.current.ms !== 0) arm(LEAVE_MS);
+  });
 }

@@ -1,0 +1,142 @@
+// Just enough of a document for the page's bubble, toast and panel code to run under node:
+// elements with text, children, the hidden flag, classes, listeners and bubbling clicks.
+
+class FakeEvent {
+  constructor(type, target) {
+    this.type = type;
+    this.target = target;
+    this.stopped = false;
+  }
+  stopPropagation() {
+    this.stopped = true;
+  }
+  preventDefault() {}
+}
+
+export class FakeElement {
+  constructor(doc, tag, id = "") {
+    this.doc = doc;
+    this.tagName = tag.toUpperCase();
+    this.id = id;
+    this.className = "";
+    this.hidden = false;
+    this.title = "";
+    this.type = "";
+    this.value = "";
+    this.tabIndex = 0;
+    this.dataset = {};
+    this.attributes = {};
+    this.style = { setProperty() {} };
+    this.children = [];
+    this.parentNode = null;
+    this.listeners = new Map();
+    this.own_text = "";
+    const el = this;
+    this.classList = {
+      contains: (c) => el.className.split(" ").includes(c),
+      add: (c) => el.classList.toggle(c, true),
+      remove: (c) => el.classList.toggle(c, false),
+      toggle(c, on = !el.classList.contains(c)) {
+        const rest = el.className.split(" ").filter((x) => x && x !== c);
+        el.className = (on ? [...rest, c] : rest).join(" ");
+        return on;
+      },
+    };
+  }
+  get textContent() {
+    return this.own_text + this.children.map((c) => c.textContent).join("");
+  }
+  set textContent(text) {
+    this.replaceChildren();
+    this.own_text = String(text);
+  }
+  append(...nodes) {
+    for (const n of nodes) {
+      n.parentNode?.children.splice(n.parentNode.children.indexOf(n), 1);
+      n.parentNode = this;
+      this.children.push(n);
+    }
+  }
+  replaceChildren(...nodes) {
+    for (const c of this.children) c.parentNode = null;
+    this.children = [];
+    this.own_text = "";
+    this.append(...nodes);
+  }
+  setAttribute(name, value) {
+    this.attributes[name] = String(value);
+  }
+  addEventListener(type, fn) {
+    if (!this.listeners.has(type)) this.listeners.set(type, []);
+    this.listeners.get(type).push(fn);
+  }
+  // Runs the listeners of this element and its ancestors until one stops the event.
+  dispatch(type) {
+    const event = new FakeEvent(type, this);
+    for (let el = this; el && !event.stopped; el = el.parentNode) {
+      for (const fn of el.listeners.get(type) ?? []) fn(event);
+    }
+    return event;
+  }
+  // Enter and leave do not bubble.
+  fire(type) {
+    for (const fn of this.listeners.get(type) ?? []) fn(new FakeEvent(type, this));
+  }
+  closest(tag) {
+    for (let el = this; el; el = el.parentNode) if (el.tagName === tag.toUpperCase()) return el;
+    return null;
+  }
+  focus() {
+    this.doc.activeElement = this;
+  }
+  querySelector() {
+    return null;
+  }
+  querySelectorAll() {
+    return [];
+  }
+  find(cls) {
+    for (const c of this.children) {
+      if (c.classList.contains(cls)) return c;
+      const deeper = c.find(cls);
+      if (deeper) return deeper;
+    }
+    return null;
+  }
+  all(tag) {
+    return this.children.flatMap((c) => [...(c.tagName === tag.toUpperCase() ? [c] : []), ...c.all(tag)]);
+  }
+}
+
+const HIDDEN_AT_START = new Set(["bubble", "panel", "toast", "abadge", "lock", "setup", "connect", "alerts"]);
+const TAGS = { msg: "input", bubble: "div", panel: "section", toast: "div" };
+
+export class FakeDocument {
+  constructor() {
+    this.ids = new Map();
+    this.activeElement = null;
+  }
+  getElementById(id) {
+    if (!this.ids.has(id)) {
+      const el = new FakeElement(this, TAGS[id] ?? "div", id);
+      el.hidden = HIDDEN_AT_START.has(id);
+      this.ids.set(id, el);
+    }
+    return this.ids.get(id);
+  }
+  createElement(tag) {
+    return new FakeElement(this, tag);
+  }
+  querySelectorAll() {
+    return [];
+  }
+  hasFocus() {
+    return true;
+  }
+}
+
+export function install_document() {
+  const doc = new FakeDocument();
+  globalThis.document = doc;
+  return doc;
+}
