@@ -1,32 +1,16 @@
-// The lock, setup and connect views. Until they are built the views stay empty and no link
-// hint has a callout.
+// The login views (setup, lock, connect) and the controls they share with the settings view.
 
-export interface LinkCode {
-  userCode?: string;
-}
-
-export interface HintCallout {
-  title: string;
-  body: string;
-  url: string;
-}
-
-export const link_state = {
-  pending: null as LinkCode | null,
-  last_hint: null as string | null,
-};
-
-export function forget_link(): void {
-  link_state.pending = null;
-  link_state.last_hint = null;
-}
-
-export function hint_callout(_hint: string, _user_code?: string): HintCallout | null {
-  return null;
-}
-
-export function render_lock(): void {}
-
-export function render_setup(): void {}
-
-export function render_connect(): void {}
+export { button, message_line, option_row, pin_input, two_click } from "./controls";
+export {
+  account_page,
+  account_url,
+  forget_link,
+  hint_callout,
+  link_state,
+  render_connect,
+  type HintCallout,
+  type LinkCode,
+} from "./connect_view";
+export { render_lock, stop_countdown } from "./lock_view";
+export { check_secret } from "./secret";
+export { render_setup } from "./setup_view";
