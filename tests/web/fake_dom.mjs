@@ -89,6 +89,10 @@ export class FakeElement {
   focus() {
     this.doc.activeElement = this;
   }
+  // Nothing is laid out here: every element measures as an empty box at the origin.
+  getBoundingClientRect() {
+    return { x: 0, y: 0, left: 0, top: 0, width: 0, height: 0, right: 0, bottom: 0 };
+  }
   querySelector() {
     return null;
   }
@@ -115,6 +119,7 @@ export class FakeDocument {
   constructor() {
     this.ids = new Map();
     this.activeElement = null;
+    this.body = new FakeElement(this, "body");
   }
   getElementById(id) {
     if (!this.ids.has(id)) {
