@@ -501,3 +501,21 @@ test("hint_callout: only no_account has one, and it names the code while one sho
   for (const word of ["NO_ACCOUNT", "pending", ""]) assert.equal(login.hint_callout(word, "X"), null, word);
   state.page.status.origin = "";
 });
+
+test("a back-off read a while ago only counts what is left of it when the lock view shows", async () => {
+  set_status(true, lock_status({ fails: 5, waitMs: 300_000 }));
+  await state.refresh_status();
+  tick(200_000);
+  login.render_lock();
+  let view = el("lock");
+  const waiting = () => view.all("div").filter((d) => d.className === "note" && !d.hidden).map((d) => d.textContent);
+  assert.deepEqual(waiting(), ["5 tries left before Zimo wipes her saved login.", "Too many wrong PINs — wait 2 min."]);
+  tick(100_000);
+  assert.deepEqual(waiting(), ["Try again."]);
+
+  // Shown again after the back-off ended, the view waits no more.
+  login.render_lock();
+  view = el("lock");
+  assert.deepEqual(waiting(), ["5 tries left before Zimo wipes her saved login."]);
+  assert.equal(button_named(view, "Unlock").disabled, false);
+});

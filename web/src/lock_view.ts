@@ -8,7 +8,7 @@ import { button, message_line, pin_input, two_click } from "./controls";
 import { by_id, make_element, set_text } from "./dom";
 import { set_mood } from "./mascot";
 import { show_view } from "./panel";
-import { format_wait, map_error, page, refresh_status, type LockStatus } from "./state";
+import { format_wait, map_error, page, refresh_status, wait_left, type LockStatus } from "./state";
 import { is_plain_object } from "./storage";
 
 export const COUNTDOWN_TICK_MS = 1000;
@@ -199,6 +199,6 @@ export function render_lock(): void {
   by_id("lock").replaceChildren(...parts);
 
   if (lock.fails >= 3) set_text(note, `${lock.maxFails - lock.fails} tries left before Zimo wipes her saved login.`);
-  start_countdown(lock.waitMs, form);
+  start_countdown(wait_left(lock), form);
   if (!touch) input.focus();
 }

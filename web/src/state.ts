@@ -159,9 +159,23 @@ export function locked_with_pin(lock: LockStatus = page.status.lock): boolean {
   return !lock.setup && lock.locked;
 }
 
+// When each copy of the lock state was read: its `waitMs` counts down from that moment, not
+// from whenever a view gets round to showing it.
+export const lock_read_at = new WeakMap<LockStatus, number>();
+
 export async function refresh_status(): Promise<void> {
   const reply = await invoke<AppStatus>("status");
-  if (reply && typeof reply === "object") page.status = reply;
+  if (reply && typeof reply === "object") {
+    page.status = reply;
+    if (reply.lock && typeof reply.lock === "object") lock_read_at.set(reply.lock, Date.now());
+  }
+}
+
+// The back-off still to run now, by the copy's lock state.
+export function wait_left(lock: LockStatus = page.status.lock, now: number = Date.now()): number {
+  const at = lock_read_at.get(lock);
+  const wait = Number.isFinite(lock.waitMs) ? lock.waitMs : 0;
+  return at === undefined ? wait : Math.max(0, wait - (now - at));
 }
 
 export function format_wait(ms: number): string {
