@@ -100,8 +100,9 @@ async function measure(mode) {
       `return { panel: !document.getElementById("panel").hidden, bubble: !document.getElementById("bubble").hidden };`,
     );
     const places = (await app.calls()).filter((c) => c.cmd === "place").length;
+    const faults = await app.pageFaults();
     const cpu = Object.fromEntries(Object.keys(after).map((k) => [k, after[k] - before[k]]));
-    return { mode, wall, cpu, draws, resolution, state, places };
+    return { mode, wall, cpu, draws, resolution, state, places, faults };
   } finally {
     await app.quit();
   }
@@ -127,6 +128,7 @@ function report(r) {
       `the page's clock ticks in ${ms(r.resolution)} ms)`,
   );
   console.log(`window moves (place) since start: ${r.places}`);
+  console.log(`policy violations: ${r.faults.csp.length}, uncaught errors: ${r.faults.errors.length}`);
 }
 
 console.log(`page idle benchmark: ${SECONDS} s per case, CPU from /proc (clock ticks ${TICKS_PER_S}/s)`);

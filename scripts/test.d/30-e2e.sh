@@ -10,6 +10,9 @@ if [ ! -x build/zimo-e2e ]; then
   echo "e2e: build/zimo-e2e is missing; build with ZIMO_SHELL=ON first" >&2
   exit 1
 fi
+# Each app starts in a fresh home that is removed when it quits; Mesa's shader cache there may
+# still be written by a web process on its way out, which makes the removal fail.
+export MESA_SHADER_CACHE_DISABLE=true
 status=0
 for file in tests/e2e/*.test.mjs; do
   scripts/with-session.sh node --test "$file" || status=1

@@ -1,7 +1,7 @@
 // The page in the real engine: its start-up, the mascot under a real pointer and keyboard, the
 // panel's routing on a fresh keyring, and no policy violation or uncaught error on the way.
 //
-// The display is 1920 x 1080 with no panels, so the work area is the whole screen and the
+// The display is 1920 x 1080 with no desktop bars, so the work area is the whole screen and the
 // mascot starts at its default spot: x = 0.97 x (1920 - 84) = 1780.92, bottom edge on the
 // screen's bottom, so the window's first frame is (1781, 952, 84, 128).
 
@@ -55,6 +55,8 @@ describe("the page in the real engine", () => {
   it("starts with status, screens, place, set_hit and ready, in that order, then shows the window", async () => {
     await waitFor(async () => (await app.calls()).some((c) => c.cmd === "ready"), { what: "ready" });
     const calls = await app.calls();
+    const [screen] = (await app.invoke("screens")).value;
+    assert.deepEqual(screen.work, { h: 1080, w: 1920, x: 0, y: 0 }, "the display these frames assume");
     assert.deepEqual(
       calls.slice(0, 5).map((c) => c.cmd),
       ["status", "screens", "place", "set_hit", "ready"],
