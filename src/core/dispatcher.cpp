@@ -21,6 +21,14 @@ const Command* CommandTable::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  out.reserve(commands_.size());
+  for (const auto& entry : commands_)
+    out.push_back(entry.first);
+  return out;
+}
+
 std::string command_not_found(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/app.h"
 #include "core/args.h"
@@ -66,6 +67,8 @@ class CommandTable {
   // Exact, byte-for-byte, case-sensitive lookup.
   const Command* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
+  // Every registered name, in no particular order.
+  std::vector<std::string> names() const;
 
  private:
   std::unordered_map<std::string, Command> commands_;

@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/startup.h"
 #include "core/system_clock.h"
+#include "linux/e2e_page.h"
 #include "linux/gobject_ptr.h"
 #include "linux/gtk_dialogs.h"
 #include "linux/gtk_pasteboard.h"
@@ -160,7 +161,7 @@ void on_view_close(WebKitWebView*, gpointer shell) {
     die(fmt::format("invoke key: {}", key.error()));
   Runtime runtime(clock);
   App app{core, platform, runtime, options.origin, {}};
-  const CommandTable table = build_command_table();
+  CommandTable table = build_command_table();
   PageBridge bridge(app, table, shell, std::move(*key));
 
   AppContext context = build_context_on_own_thread(page_assets());
@@ -176,6 +177,8 @@ void on_view_close(WebKitWebView*, gpointer shell) {
                     display && *display ? " " : "", display ? display : ""));
   }
   WebKitWebView* view = create_page_view(context, bridge, {options.developer_extras, *automation});
+  if (options.developer_extras)
+    register_e2e_page_commands(table, view);
   GtkWindow* window = create_main_window(context, view);
   shell.attach(window, view);
   if (*automation)

@@ -120,6 +120,82 @@ export class App {
     return found.code === 0 ? found.stdout.trim().split("\n")[0] : null;
   }
 
+  // The commands the page invoked, oldest first, as the test build records them: {cmd} with the
+  // args of `place` and `set_hit`.
+  async calls() {
+    const reply = await this.invoke("e2e_calls");
+    if (!reply.ok) throw new Error(`e2e_calls: ${reply.error}`);
+    return reply.value;
+  }
+
+  // Sends an event to the page from a task of the core, as its background work does.
+  async emit(event, payload) {
+    const reply = await this.invoke("e2e_emit", { event, payload });
+    if (!reply.ok) throw new Error(`e2e_emit: ${reply.error}`);
+  }
+
+  // What the test build's document-start script saw since the page began to load: every
+  // content-security-policy violation and every uncaught error.
+  async pageFaults() {
+    return JSON.parse(await this.execute("return JSON.stringify(window.__e2e_page);"));
+  }
+
+  // The mapped window's frame on screen (xdotool), or null while none is shown.
+  async windowFrame() {
+    const id = await this.visibleWindow();
+    if (!id) return null;
+    const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", id]);
+    const v = Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")));
+    return { x: Number(v.X), y: Number(v.Y), w: Number(v.WIDTH), h: Number(v.HEIGHT) };
+  }
+
+  // The centre of the mascot's canvas in screen coordinates (the window's scale is 1).
+  async mascotCentre() {
+    const pos = await this.invoke("win_pos");
+    const r = await this.execute(
+      `const r = document.getElementById("zimo").getBoundingClientRect();
+       return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`,
+    );
+    return { x: Math.round(pos.value.x + r.x), y: Math.round(pos.value.y + r.y) };
+  }
+
+  // Real pointer clicks at a screen point (xdotool). The pointer settles first: the shell's hit
+  // test, every 40 ms, decides from where it is whether the window takes the click.
+  async clickAt({ x, y }, { repeat = 1, gapMs = 60 } = {}) {
+    await run("xdotool", ["mousemove", String(x), String(y)]);
+    await sleep(150);
+    await run("xdotool", ["click", "--repeat", String(repeat), "--delay", String(gapMs), "1"]);
+  }
+
+  // Waits until the page's main thread runs its timers on time again. Under the virtual display
+  // the software renderer compiles a shader the first time something new is drawn (the pointer's
+  // first hover over the mascot changes its glow), which holds the page for about a second.
+  async settle() {
+    await waitFor(
+      () =>
+        this.executeAsync(
+          `const done = arguments[arguments.length - 1];
+           const start = performance.now();
+           let last = start;
+           let worst = 0;
+           const step = () => {
+             const now = performance.now();
+             worst = Math.max(worst, now - last);
+             last = now;
+             if (now - start > 400) done(worst < 100);
+             else (window.__e2e_setTimeout || setTimeout)(step, 20);
+           };
+           step();`,
+        ),
+      { what: "the page's timers on time" },
+    );
+  }
+
+  // A real key press on the focused window (xdotool key names: Escape, Return, ...).
+  async key(name) {
+    await run("xdotool", ["key", name]);
+  }
+
   async quit() {
     try {
       await this.driver.deleteSession();

@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
-import { test } from "node:test";
+import { mock, test } from "node:test";
+import { install_document } from "./fake_dom.mjs";
 import { page_modules } from "./support.mjs";
 
 const { sprite, mascot, geometry } = await page_modules();
@@ -142,5 +143,34 @@ test("facing follows the walk, then the popup, then the middle of the screen", (
   ];
   for (const [walk, placement, b, current, want] of cases) {
     assert.equal(mascot.facing_candidate(walk, placement, b, work, current), want, JSON.stringify([walk, placement?.side, b.x, current]));
+  }
+});
+
+test("each draw is timed as zimo:draw and leaves no performance entry behind", async () => {
+  install_document().documentElement = { dataset: {} };
+  mock.timers.enable({ apis: ["setInterval"] });
+  const seen = [];
+  const observer = new PerformanceObserver((list) => seen.push(...list.getEntries().map((e) => e.name)));
+  observer.observe({ entryTypes: ["mark", "measure"] });
+  let clears = 0;
+  const painter = { fillStyle: "", clearRect: () => (clears += 1), fillRect() {} };
+  const canvas = { getContext: () => painter, style: {} };
+  try {
+    mascot.start_mascot(canvas);
+    // Ticks that change nothing draw nothing; an outfit change draws once more.
+    mascot.mascot_tick();
+    mascot.set_outfit({ hat: "cap" });
+    mascot.mascot_tick();
+    await new Promise((ok) => setImmediate(ok));
+    assert.equal(clears, 2);
+    assert.deepEqual(
+      seen.filter((n) => n === mascot.DRAW_MEASURE),
+      [mascot.DRAW_MEASURE, mascot.DRAW_MEASURE],
+    );
+    assert.deepEqual(performance.getEntriesByType("mark"), []);
+    assert.deepEqual(performance.getEntriesByType("measure"), []);
+  } finally {
+    observer.disconnect();
+    mock.timers.reset();
   }
 });

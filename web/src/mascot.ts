@@ -172,6 +172,31 @@ export function paint_padlock(ctx: Painter): void {
   ctx.fillRect(66, 102, 4, 6);
 }
 
+// The test build's idle benchmark can have every tick redraw, to weigh what skipping an unchanged
+// picture saves; nothing else ever defines this.
+const REDRAW_ALWAYS = (globalThis as { __zimo_e2e_redraw?: unknown }).__zimo_e2e_redraw === "always";
+
+// Each draw is timed as the performance measure "zimo:draw", which a PerformanceObserver sees. The
+// mark and the measure are cleared at once, so a page that runs for weeks keeps no entries.
+export const DRAW_MEASURE = "zimo:draw";
+const DRAW_MARK = "zimo:draw:start";
+
+function mark_draw_start(): void {
+  if (typeof performance === "undefined" || typeof performance.mark !== "function") return;
+  performance.mark(DRAW_MARK);
+}
+
+function mark_draw_end(): void {
+  if (typeof performance === "undefined" || typeof performance.measure !== "function") return;
+  try {
+    performance.measure(DRAW_MEASURE, DRAW_MARK);
+  } catch {
+    // No start mark: the draw is simply not timed.
+  }
+  performance.clearMarks(DRAW_MARK);
+  performance.clearMeasures(DRAW_MEASURE);
+}
+
 let reduce_query: MediaQueryList | null = null;
 
 export function reduced_motion(): boolean {
@@ -204,11 +229,13 @@ export function mascot_tick(): void {
   const canvas = mascot.canvas;
   if (canvas) {
     const key = `${pose.face}|${pose.legs}|${pose.arms}|${mirrored}|${lock_pin}`;
-    if (key !== mascot.drawn) {
+    if (key !== mascot.drawn || REDRAW_ALWAYS) {
       const ctx = canvas.getContext("2d");
       if (ctx) {
+        mark_draw_start();
         draw_sprite(ctx, SCALE, pose.face, pose.legs, pose.arms, mascot.outfit, mirrored);
         if (lock_pin) paint_padlock(ctx);
+        mark_draw_end();
         mascot.drawn = key;
       }
     }
