@@ -23,13 +23,8 @@ inline constexpr const char* kBundleId = "trade.quillmar.zimo";
 // that owns it is built and fills it in when the application is put together.
 struct Seams {
   std::function<void()> start_alert_stream;
+  // Logs the device out at the service; called from a task of its own, so it may block.
   std::function<void(SecretString token)> server_logout;
-  // The lock and guard layers, for the menus. `is_linked` and `forget_key` are called with the
-  // `vault_state` lock held by the caller; the other two take the locks they need.
-  std::function<bool(const LockState&)> is_linked;
-  std::function<void(LockState&)> forget_key;
-  std::function<void(std::string_view reason)> wallet_lock;
-  std::function<void(std::optional<std::string> why)> emit_lock;
 };
 
 struct App {

@@ -5,6 +5,7 @@
 #include "core/prefs_commands.h"
 #include "core/quick_menu.h"
 #include "core/shell_commands.h"
+#include "lock/lock_commands.h"
 
 namespace zimo {
 
@@ -15,6 +16,7 @@ CommandTable build_command_table() {
   register_prefs_commands(table);
   register_menu_commands(table);
   register_explorer_commands(table);
+  register_lock_commands(table);
   return table;
 }
 

@@ -1,5 +1,9 @@
 #include "core/menu_actions.h"
 
+#include "core/lock_status.h"
+#include "core/session_events.h"
+#include "lock/secret_rules.h"
+
 namespace zimo {
 
 void remember_tray_items(App& app, TrayItems items) {
@@ -23,19 +27,16 @@ void set_main_visible(App& app, bool visible) {
 }
 
 void menu_lock_now(App& app) {
-  bool locked_now = app.core->vault_state.with([&](LockState& s) {
+  bool locked_now = app.core->vault_state.with([](LockState& s) {
     if (!s.vault || !s.unlocked)
       return false;
-    if (app.seams.forget_key)
-      app.seams.forget_key(s);
+    forget_key(s);
     return true;
   });
   if (!locked_now)
     return;
-  if (app.seams.wallet_lock)
-    app.seams.wallet_lock("locked");
-  if (app.seams.emit_lock)
-    app.seams.emit_lock("locked");
+  wallet_lock(app, "locked");
+  emit_lock(app, "locked");
 }
 
 void quit_app(App& app) {

@@ -1,5 +1,6 @@
 #include "core/quick_menu.h"
 
+#include "core/guards.h"
 #include "core/menu_actions.h"
 #include "service/clipboard.h"
 
@@ -15,9 +16,10 @@ bool vault_unlocked(App& app) {
 
 QuickMenuState read_quick_menu_state(App& app) {
   QuickMenuState state;
+  Keychain& keychain = app.platform.keychain;
   app.core->vault_state.with([&](LockState& s) {
     state.unlocked = s.vault && s.unlocked;
-    state.linked = app.seams.is_linked && app.seams.is_linked(s);
+    state.linked = is_linked(s, keychain);
   });
   state.paused = app.core->paused.load();
   if (state.linked && state.unlocked) {

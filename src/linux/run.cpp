@@ -19,6 +19,7 @@
 #include "core/geometry.h"
 #include "core/startup.h"
 #include "core/system_clock.h"
+#include "linux/dbus_screen_lock.h"
 #include "linux/e2e_page.h"
 #include "linux/gobject_ptr.h"
 #include "linux/gtk_dialogs.h"
@@ -143,7 +144,7 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   GtkDialogs dialogs(shell);
   LibnotifyNotifier notifier;
   GtkPasteboard pasteboard;
-  NoScreenLock screen_lock;
+  DbusScreenLock screen_lock;
   XdgUrlOpener url_opener;
   NoMenus menus;
   Platform platform{keychain,    biometrics, dialogs, notifier, pasteboard,

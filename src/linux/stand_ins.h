@@ -3,7 +3,6 @@
 
 #include "platform/biometrics.h"
 #include "platform/menus.h"
-#include "platform/screen_lock.h"
 
 namespace zimo::linux_shell {
 
@@ -13,12 +12,6 @@ class NoBiometrics final : public Biometrics {
  public:
   bool available() override { return false; }
   TouchIdResult prompt(const std::string&) override { return TouchIdResult::UsePin; }
-};
-
-// Until the desktop's lock is asked over D-Bus, the screen counts as not locked (unknown).
-class NoScreenLock final : public ScreenLock {
- public:
-  bool is_locked() override { return false; }
 };
 
 // Until the native menus are built, a quick menu cannot be shown.

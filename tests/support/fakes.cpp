@@ -6,6 +6,17 @@
 namespace zimo::test {
 
 bool FakeClock::sleep_for(std::chrono::milliseconds d, const std::function<bool()>& stop) {
+  if (hold) {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex);
+      const std::uint64_t seen = epoch;
+      lock.unlock();
+      if (stop && stop())
+        return false;
+      lock.lock();
+      woken.wait(lock, [&] { return epoch != seen; });
+    }
+  }
   if (stop && stop())
     return false;
   auto ms = static_cast<std::uint64_t>(d.count());
@@ -17,6 +28,15 @@ bool FakeClock::sleep_for(std::chrono::milliseconds d, const std::function<bool(
   if (on_sleep)
     on_sleep(ms);
   return !(stop && stop());
+}
+
+void FakeClock::wake() {
+  wakes.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++epoch;
+  }
+  woken.notify_all();
 }
 
 std::optional<SecretString> FakeKeychain::read(std::string_view service, std::string_view account) {
@@ -64,6 +84,8 @@ void FakeKeychain::put(const std::string& account, const std::string& value) {
 }
 
 TouchIdResult FakeBiometrics::prompt(const std::string& reason) {
+  if (on_prompt)
+    on_prompt();
   std::unique_lock<std::mutex> hold(mutex);
   reasons.push_back(reason);
   if (hang) {
@@ -187,6 +209,7 @@ TestApp::TestApp(TestAppOptions options)
                screen_lock, url_opener, shell,   clock,    menus},
       runtime(clock),
       commands(build_command_table()) {
+  biometrics.is_available = options.touch_id;
   auto core = build_core(platform, options.origin, options.client);
   if (!core)
     throw std::runtime_error(core.error());

@@ -29,7 +29,7 @@ class FakeClock final : public Clock {
   std::uint64_t wall_ms() override { return wall.load(); }
   std::uint64_t uptime_ms() override { return uptime.load(); }
   bool sleep_for(std::chrono::milliseconds d, const std::function<bool()>& stop) override;
-  void wake() override { wakes.fetch_add(1); }
+  void wake() override;
 
   void advance(std::uint64_t ms) {
     wall += ms;
@@ -43,12 +43,17 @@ class FakeClock final : public Clock {
   std::atomic<std::uint64_t> wall{1'700'000'000'000};
   std::atomic<std::uint64_t> uptime{1'000'000};
   std::atomic<int> wakes{0};
+  // With `hold`, a sleep neither advances the clocks nor ends by itself: it waits until `stop`
+  // holds after a `wake`. A prompt's deadline then never passes while the prompt answers.
+  std::atomic<bool> hold{false};
   // Called after each recorded sleep, before `stop` is checked again; tests use it to act
   // "during" a sleep.
   std::function<void(std::uint64_t)> on_sleep;
 
  private:
   std::mutex mutex;
+  std::condition_variable woken;
+  std::uint64_t epoch = 0;
   std::vector<std::uint64_t> slept;
 };
 
@@ -86,6 +91,8 @@ class FakeBiometrics final : public Biometrics {
   std::vector<std::string> reasons;
   // With `hang`, a prompt shows and waits until `cancel` withdraws it, then answers Failed.
   bool hang = false;
+  // Runs while a prompt is up, before it answers: tests change the state "during" the prompt.
+  std::function<void()> on_prompt;
   int cancels = 0;
   std::mutex mutex;
 
@@ -124,8 +131,12 @@ class FakePasteboard final : public Pasteboard {
 
 class FakeScreenLock final : public ScreenLock {
  public:
-  bool is_locked() override { return locked.load(); }
+  bool is_locked() override {
+    reads.fetch_add(1);
+    return locked.load();
+  }
   std::atomic<bool> locked{false};
+  std::atomic<int> reads{0};
 };
 
 class FakeUrlOpener final : public UrlOpener {
@@ -201,6 +212,7 @@ class FakeShell final : public WindowShell {
 struct TestAppOptions {
   std::string origin = "http://127.0.0.1:9";
   HttpClientTestOptions client;
+  bool touch_id = false;  // whether biometrics are available when the core is built
 };
 
 // All fakes, a runtime, Core and the command table, wired like the real program.

@@ -6,6 +6,7 @@
 #include "core/quick_menu.h"
 #include "core/tray_menu.h"
 #include "fakes.h"
+#include "vault_fixture.h"
 
 namespace zimo {
 namespace {
@@ -16,22 +17,15 @@ using test::TestApp;
 const std::string kEvm = "0x52908400098527886E0F7030069857D2E4169EE7";
 const std::string kSol = "7EcDhSYGxXyscszYEp35KHN8vvw3svAuLKTzXwCFLtV";
 
-// A test application with a tray and the lock layer's operations recorded.
+// A test application with a tray.
 struct MenuApp : TestApp {
-  MenuApp() {
-    remember_tray_items(*app, TrayItems{toggle, pause});
-    app->seams.is_linked = [this](const LockState&) { return linked; };
-    app->seams.forget_key = [this](LockState& s) {
-      calls.push_back("forget_key");
-      s.unlocked = false;
-      s.dek.reset();
-    };
-    app->seams.wallet_lock = [this](std::string_view r) {
-      calls.push_back("wallet_lock " + std::string(r));
-    };
-    app->seams.emit_lock = [this](std::optional<std::string> why) {
-      calls.push_back("emit_lock " + why.value_or("null"));
-    };
+  MenuApp() { remember_tray_items(*app, TrayItems{toggle, pause}); }
+  // Linked through a plain token waiting in the keychain, the one test that needs no vault.
+  void set_linked(bool on) {
+    if (on)
+      keychain.put("device-token", test::device_token());
+    else
+      keychain.remove(kBundleId, "device-token");
   }
   void set_lock(bool vault, bool unlocked) {
     core().vault_state.with([&](LockState& s) {
@@ -50,8 +44,6 @@ struct MenuApp : TestApp {
 
   std::shared_ptr<FakeMenuItem> toggle = std::make_shared<FakeMenuItem>();
   std::shared_ptr<FakeMenuItem> pause = std::make_shared<FakeMenuItem>();
-  bool linked = false;
-  std::vector<std::string> calls;
 };
 
 std::vector<std::string> ids(const MenuModel& m) {
@@ -110,7 +102,7 @@ TEST(QuickMenu, CommandReadsStateAndClipboardOnlyWhenLinkedAndUnlocked) {
   for (Case c : {Case{true, true, true, true}, Case{true, true, false, false},
                  Case{false, true, true, false}, Case{true, false, false, false}}) {
     MenuApp t;
-    t.linked = c.linked;
+    t.set_linked(c.linked);
     t.set_lock(c.vault, c.unlocked);
     t.pasteboard.clip = " " + kEvm + "\n";
     ASSERT_EQ(t.call("quick_menu", Json::object(), "main"), Reply(nullptr));
@@ -218,7 +210,7 @@ TEST(MenuEvents, OpenQuitAndForeignIds) {
 
 TEST(MenuEvents, ScanSendsTheAddressOnTheClipboardAtTheClick) {
   MenuApp t;
-  t.linked = true;
+  t.set_linked(true);
   t.set_lock(true, true);
   t.pasteboard.clip = kEvm;
   ASSERT_TRUE(t.call("quick_menu").has_value());
@@ -240,18 +232,23 @@ TEST(MenuLock, LocksOnlyAnUnlockedVault) {
   for (std::string id : {"lock", "qm_lock"}) {
     MenuApp t;
     t.set_lock(true, true);
+    t.core().wallet_session.with([](auto& s) { s = WalletSession{SecretString("w"), 1, 1}; });
     id == "lock" ? on_tray_menu(*t.app, id) : on_quick_menu(*t.app, id);
     EXPECT_FALSE(t.unlocked());
-    EXPECT_EQ(t.calls,
-              (std::vector<std::string>{"forget_key", "wallet_lock locked", "emit_lock locked"}));
+    EXPECT_FALSE(t.core().vault_state.with([](LockState& s) { return s.dek.has_value(); }));
+    auto events = t.shell.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (std::pair<std::string, Json>{"wallet_locked", "locked"}));
+    EXPECT_EQ(events[1].first, "lock");
+    EXPECT_EQ(events[1].second["why"], "locked");
+    EXPECT_EQ(events[1].second["locked"], true);
     // Already locked, or no vault at all: nothing happens, no event.
-    t.calls.clear();
     on_tray_menu(*t.app, "lock");
     on_quick_menu(*t.app, "qm_lock");
     t.set_lock(false, false);
     on_tray_menu(*t.app, "lock");
     on_quick_menu(*t.app, "qm_lock");
-    EXPECT_TRUE(t.calls.empty());
+    EXPECT_EQ(t.shell.events().size(), 2u);
   }
 }
 
