@@ -3,7 +3,9 @@
 # and an unlocked keyring on it. Everything started here ends with the command.
 #
 # The display is the first free one (Xvfb picks it), so several sessions can run side by side;
-# set ZIMO_DISPLAY (e.g. :77) to force one.
+# set ZIMO_DISPLAY (e.g. :77) to force one. With ZIMO_PRIVATE_HOME=1 the session gets a fresh
+# home of its own (keyring, configuration, caches), removed with it: tests never share a keyring
+# with each other or with the user.
 set -euo pipefail
 tmp="$(mktemp -d)"
 trap 'kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"' EXIT
@@ -20,6 +22,11 @@ else
 fi
 [ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "with-session: Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$display"
+if [ "${ZIMO_PRIVATE_HOME:-}" = 1 ]; then
+  export HOME="$tmp/home"
+  mkdir -p "$HOME"
+  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+fi
 # No accessibility bus: nothing here reads it, and it only adds processes and noise.
 export NO_AT_BRIDGE=1
 # Not exec: the trap above must outlive the command to stop Xvfb.

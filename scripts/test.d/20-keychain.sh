@@ -7,5 +7,5 @@ if [ ! -x build/secret_keychain_test ]; then
   echo "keychain: build/secret_keychain_test is missing (the shell is off?); skipped"
   exit 0
 fi
-ZIMO_KEYCHAIN_SESSION=1 ZIMO_DISPLAY="${ZIMO_DISPLAY:-:78}" scripts/with-session.sh \
+ZIMO_KEYCHAIN_SESSION=1 ZIMO_PRIVATE_HOME=1 scripts/with-session.sh \
   ctest --test-dir build -L keychain --output-on-failure

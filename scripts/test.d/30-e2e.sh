@@ -15,6 +15,6 @@ fi
 export MESA_SHADER_CACHE_DISABLE=true
 status=0
 for file in tests/e2e/*.test.mjs; do
-  scripts/with-session.sh node --test "$file" || status=1
+  ZIMO_PRIVATE_HOME=1 scripts/with-session.sh node --test "$file" || status=1
 done
 exit "$status"

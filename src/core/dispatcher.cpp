@@ -58,14 +58,19 @@ bool dispatch_command(App& app, const CommandTable& table, CommandCall call) {
     return true;
   }
   // The task keeps its own reference to Core for as long as it runs.
-  app.runtime.spawn([&app, command, call = std::move(call), core = app.core]() {
-    Responder respond = call.respond;
-    try {
-      respond(run_handler(app, *command, call));
-    } catch (...) {
-      respond(std::unexpected(std::string("internal error")));
-    }
-  });
+  Responder respond = call.respond;
+  try {
+    app.runtime.spawn([&app, command, call = std::move(call), core = app.core]() {
+      Responder respond = call.respond;
+      try {
+        respond(run_handler(app, *command, call));
+      } catch (...) {
+        respond(std::unexpected(std::string("internal error")));
+      }
+    });
+  } catch (const std::exception& e) {
+    respond(std::unexpected(std::string(e.what())));
+  }
   return true;
 }
 

@@ -7,17 +7,27 @@ void Runtime::spawn(std::function<void()> task) {
     std::lock_guard<std::mutex> hold(mutex_);
     ++running_;
   }
-  std::thread([this, task = std::move(task)]() mutable {
-    try {
-      task();
-    } catch (...) {
-      // A task reports its own failures; one that escapes is dropped here by design.
-    }
-    task = nullptr;  // release captures before the runtime may be torn down
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (--running_ == 0)
-      idle_.notify_all();
-  }).detach();
+  try {
+    std::thread([this, task = std::move(task)]() mutable {
+      try {
+        task();
+      } catch (...) {
+        // A task reports its own failures; one that escapes is dropped here by design.
+      }
+      task = nullptr;  // release captures before the runtime may be torn down
+      finished();
+    }).detach();
+  } catch (...) {
+    // No thread could be made: the task never ran, so it must not count as running.
+    finished();
+    throw;
+  }
+}
+
+void Runtime::finished() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (--running_ == 0)
+    idle_.notify_all();
 }
 
 void Runtime::wait_idle() {

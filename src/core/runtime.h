@@ -29,7 +29,8 @@ class Runtime {
 
   Clock& clock() { return clock_; }
 
-  // Runs `task` on a worker of its own; nobody waits for it. An exception is swallowed.
+  // Runs `task` on a worker of its own; nobody waits for it. An exception from the task is
+  // swallowed; one from making the thread (std::system_error) reaches the caller.
   void spawn(std::function<void()> task);
 
   // Runs `fn` on the blocking pool; the future carries its result or its exception.
@@ -51,6 +52,8 @@ class Runtime {
   void wait_idle();
 
  private:
+  void finished();
+
   Clock& clock_;
   std::mutex mutex_;
   std::condition_variable idle_;
