@@ -22,8 +22,6 @@ inline constexpr const char* kBundleId = "trade.quillmar.zimo";
 // Operations of later layers that earlier ones call. Each stays empty (a no-op) until the layer
 // that owns it is built and fills it in when the application is put together.
 struct Seams {
-  std::function<void()> start_alert_stream;
-  std::function<void(SecretString token)> server_logout;
   // The lock and guard layers, for the menus. `is_linked` and `forget_key` are called with the
   // `vault_state` lock held by the caller; the other two take the locks they need.
   std::function<bool(const LockState&)> is_linked;

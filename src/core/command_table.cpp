@@ -5,6 +5,8 @@
 #include "core/prefs_commands.h"
 #include "core/quick_menu.h"
 #include "core/shell_commands.h"
+#include "service/device_link.h"
+#include "service/unlink.h"
 
 namespace zimo {
 
@@ -15,6 +17,8 @@ CommandTable build_command_table() {
   register_prefs_commands(table);
   register_menu_commands(table);
   register_explorer_commands(table);
+  register_link_commands(table);
+  register_unlink_commands(table);
   return table;
 }
 

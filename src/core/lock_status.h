@@ -8,10 +8,9 @@
 #include "core/app.h"
 #include "core/json.h"
 #include "lock/lock_state.h"
+#include "lock/secret_rules.h"  // kMaxFails
 
 namespace zimo {
-
-inline constexpr std::uint32_t kMaxFails = 10;
 
 // The policy as the page sees it (keys in ascending order).
 Json policy_json(const Policy& policy);
