@@ -116,9 +116,11 @@ class Poller {
     Keychain& keychain = app_.platform.keychain;
     auto stored = core_.vault_state.with(
         [&](LockState& s) -> std::optional<std::expected<void, std::string>> {
-          // The vault was wiped and set up anew since the link started: this key is not its data
-          // key, and a token sealed under it would never open.
-          if (s.vault && !policy_mac_ok(dek_, s.vault->policy, s.vault->mac))
+          // The login this link's key belongs to was wiped (and perhaps set up anew) since the
+          // link started: a token sealed under the old key would never open, so the link ends
+          // like a cancelled or expired one.
+          const bool key_gone = !s.vault || !policy_mac_ok(dek_, s.vault->policy, s.vault->mac);
+          if (key_gone && (s.vault || cancelled()))
             return std::nullopt;
           return store_device_token(keychain, s, token, dek_);
         });
