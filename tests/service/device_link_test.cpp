@@ -123,9 +123,8 @@ TEST(LinkStart, ScriptedRunToALink) {
 
   Reply r = rig.t.call("link_start");
   ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(r->dump(),
-            R"({"bot":"quillmarbot","expiresIn":600,"userCode":"ZIMO-1",)"
-            R"("verifyUrl":"https://q.example/link"})");
+  EXPECT_EQ(r->dump(), R"({"bot":"quillmarbot","expiresIn":600,"userCode":"ZIMO-1",)"
+                       R"("verifyUrl":"https://q.example/link"})");
 
   auto start = rig.svc.requests_to("/api/desktop/device/start");
   ASSERT_EQ(start.size(), 1u);
@@ -138,9 +137,9 @@ TEST(LinkStart, ScriptedRunToALink) {
     EXPECT_EQ(p.header("authorization"), "");
   }
   // Slowed down from 28 s to 30 s and held there.
-  EXPECT_EQ(rig.poll_sleeps(), (std::vector<std::uint64_t>{28'000, 28'000, 28'000, 28'000, 30'000,
-                                                           30'000, 30'000, 30'000, 30'000,
-                                                           30'000}));
+  EXPECT_EQ(rig.poll_sleeps(),
+            (std::vector<std::uint64_t>{28'000, 28'000, 28'000, 28'000, 30'000, 30'000, 30'000,
+                                        30'000, 30'000, 30'000}));
   EXPECT_EQ(rig.t.shell.events_named("link_hint"), std::vector<Json>{"no_account"});
   EXPECT_EQ(rig.t.shell.events_named("linked"),
             std::vector<Json>{Json::parse(R"({"device":{"id":"d9"},"linked":true})")});
@@ -197,7 +196,7 @@ TEST(LinkStart, IntervalAndLifetimeFromTheReply) {
     Json interval, expires;
     std::uint64_t sleep_ms, lifetime;
   } cases[] = {
-      {1, 5000, 2'000, 900}, {0, 0, 2'000, 0},    {45, nullptr, 30'000, 600},
+      {1, 5000, 2'000, 900},  {0, 0, 2'000, 0},        {45, nullptr, 30'000, 600},
       {2.5, 1.5, 3'000, 600}, {"3", "60", 3'000, 600}, {-4, -1, 3'000, 600},
       {7, 899, 7'000, 899},
   };
@@ -256,8 +255,8 @@ TEST(LinkStart, ATokenOfTheWrongFormIsNotStored) {
   rig.token_reply(200, R"({"status":"ok","token":")" + kToken.substr(0, 45) + R"("})");
   ASSERT_TRUE(rig.t.call("link_start").has_value());
   EXPECT_EQ(rig.t.shell.events_named("linked"),
-            std::vector<Json>{Json::parse(
-                R"({"linked":false,"why":"couldn't save the login: bad token"})")});
+            std::vector<Json>{
+                Json::parse(R"({"linked":false,"why":"couldn't save the login: bad token"})")});
   EXPECT_EQ(rig.pending(), "dc-1");  // a failed save leaves the code in place
   EXPECT_EQ(rig.token_in_memory(), std::nullopt);
   EXPECT_TRUE(rig.svc.requests_to("/api/desktop/alerts").empty());
