@@ -249,6 +249,22 @@ TEST(LinkStart, CancelDuringASleepEndsSilently) {
   EXPECT_EQ(rig.pending(), std::nullopt);
 }
 
+// A newer link started while an older poller sleeps: the older one ends without ever asking
+// with the newer link's code, so only the newer poller acts on that code's answer.
+TEST(LinkStart, AnOlderPollerNeverUsesANewerCode) {
+  Rig rig;
+  rig.t.core().pending_link.with([](auto& c) { c = "dc-old"; });
+  const std::uint64_t gen = rig.t.core().link_gen.fetch_add(1) + 1;
+  rig.t.clock.on_sleep = [&](std::uint64_t) {
+    rig.t.core().pending_link.with([](auto& c) { c = "dc-new"; });
+    rig.t.core().link_gen.fetch_add(1);
+  };
+  device_token_poller(*rig.t.app, gen, 2, 600, rig.dek);
+  EXPECT_EQ(rig.polls(), 0u);
+  EXPECT_TRUE(rig.t.shell.events().empty());
+  EXPECT_EQ(rig.pending(), "dc-new");
+}
+
 TEST(LinkStart, ATokenOfTheWrongFormIsNotStored) {
   Rig rig;
   rig.start_reply({{"deviceCode", "dc-1"}});
