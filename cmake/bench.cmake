@@ -9,3 +9,8 @@ foreach(src IN LISTS ZIMO_BENCHES)
     target_link_libraries(${name} PRIVATE zimo_test_support)
   endif()
 endforeach()
+# The alert stream's soak run (a plain program: it runs for minutes and prints what it saw).
+if(TARGET zimo_test_support)
+  add_executable(alert_soak ${CMAKE_SOURCE_DIR}/bench/alert_soak.cpp)
+  target_link_libraries(alert_soak PRIVATE zimo_core zimo_test_support zimo_warnings)
+endif()

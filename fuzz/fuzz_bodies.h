@@ -3,15 +3,19 @@
 // fuzz/regressions/. Each takes one input and aborts when a property of the code under test
 // does not hold; a clean return means the input passed.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lock/base64.h"
 #include "lock/sealed_value.h"
 #include "lock/strict_json.h"
+#include "lock/utf8_scalars.h"
 #include "lock/vault_json.h"
+#include "service/sse_reader.h"
 
 namespace zimo::fuzz {
 
@@ -70,6 +74,42 @@ inline void open_sealed_value(std::string_view input) {
     require(resealed.has_value());
     auto reopened = open_sealed(fuzz_key(), *resealed, label);
     require(reopened.has_value() && *reopened == *plain);
+  }
+}
+
+// The alert stream's reader: a body fed in pieces (cut where the first byte of the input says)
+// reads exactly as the same body fed whole, every alert's data is valid UTF-8, and no more than
+// the limit is ever kept waiting.
+inline void sse_stream(std::string_view input) {
+  if (input.empty())
+    return;
+  const std::size_t step = static_cast<unsigned char>(input[0]) % 32 + 1;
+  const std::string_view body = input.substr(1);
+
+  SseReader whole;
+  const SseFeed all = whole.feed(body);
+  require(whole.buffered() <= kMaxSseBuffer);
+  for (const std::string& data : all.alerts)
+    require(utf8_valid(data));
+
+  SseReader cut;
+  std::vector<std::string> alerts;
+  std::size_t blocks = 0;
+  bool overflow = false;
+  for (std::size_t i = 0, k = 0; i < body.size(); ++k) {
+    const std::size_t n = std::min(step + k % 3, body.size() - i);
+    SseFeed fed = cut.feed(body.substr(i, n));
+    require(cut.buffered() <= kMaxSseBuffer);
+    alerts.insert(alerts.end(), fed.alerts.begin(), fed.alerts.end());
+    blocks += fed.blocks;
+    overflow = overflow || fed.overflow;
+    i += n;
+  }
+  // Only a body over the limit may overflow, and then only the whole one surely does.
+  if (body.size() <= kMaxSseBuffer) {
+    require(!all.overflow && !overflow);
+    require(alerts == all.alerts && blocks == all.blocks);
+    require(cut.buffered() == whole.buffered());
   }
 }
 

@@ -19,20 +19,24 @@ namespace zimo {
 inline constexpr const char* kAppVersion = "0.3.1";
 inline constexpr const char* kBundleId = "trade.quillmar.zimo";
 
-// Operations of later layers that earlier ones call. Each stays empty (a no-op) until the layer
-// that owns it is built and fills it in when the application is put together.
+struct App;
+
+// Where the lock layer sets the service layer going: the real operations unless a test puts
+// recorders in their place, so lock tests run without a stream or a logout on the network.
 struct Seams {
-  std::function<void()> start_alert_stream;
-  // Logs the device out at the service; called from a task of its own, so it may block.
-  std::function<void(SecretString token)> server_logout;
+  std::function<void(App&)> start_alert_stream;
+  std::function<void(App&, SecretString token)> server_logout;
 };
+
+// The real operations (service/alert_stream.h, service/unlink.h).
+Seams service_seams();
 
 struct App {
   std::shared_ptr<Core> core;
   Platform platform;
   Runtime& runtime;
   std::string origin;  // the service origin every request starts with
-  Seams seams;
+  Seams seams = service_seams();
   // Filled once by setup when the tray exists; read and written on the main thread only.
   std::optional<TrayItems> tray_items = std::nullopt;
   // Where prefs.json lives; none when no home directory is known. Tests point it elsewhere.

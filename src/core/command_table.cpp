@@ -6,6 +6,8 @@
 #include "core/quick_menu.h"
 #include "core/shell_commands.h"
 #include "lock/lock_commands.h"
+#include "service/device_link.h"
+#include "service/unlink.h"
 
 namespace zimo {
 
@@ -17,6 +19,8 @@ CommandTable build_command_table() {
   register_menu_commands(table);
   register_explorer_commands(table);
   register_lock_commands(table);
+  register_link_commands(table);
+  register_unlink_commands(table);
   return table;
 }
 

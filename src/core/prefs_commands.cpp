@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/prefs_file.h"
+#include "service/alert_stream.h"
 
 namespace zimo {
 
@@ -77,8 +78,8 @@ Reply set_prefs(App& app, const Call& call) {
   }
   if (next.calls != old_calls) {
     bool live = core.vault_state.with([](LockState& s) { return s.token.has_value(); });
-    if (live && app.seams.start_alert_stream)
-      app.seams.start_alert_stream();
+    if (live)
+      start_alert_stream(app);
   }
   return prefs_to_json(next);
 }

@@ -3,6 +3,7 @@
 #include "core/guards.h"
 #include "core/lock_status.h"
 #include "core/session_events.h"
+#include "service/device_link.h"
 
 namespace zimo {
 
@@ -35,9 +36,7 @@ void register_shell_commands(CommandTable& table) {
   });
 
   table.add("link_cancel", RunsOn::Main, [](App& app, const Call&) -> Reply {
-    app.core->link_gen.fetch_add(1);
-    app.core->pending_link.with([](auto& code) { code.reset(); });
-    app.clock().wake();  // a poller asleep between polls ends now
+    cancel_link(app);
     return nullptr;
   });
 

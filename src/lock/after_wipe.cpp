@@ -2,6 +2,7 @@
 
 #include "core/lock_status.h"
 #include "core/session_events.h"
+#include "service/device_link.h"
 
 namespace zimo {
 
@@ -9,11 +10,11 @@ void after_wipe(App& app, std::optional<SecretString> token_before) {
   app.core->stream_gen.fetch_add(1);
   app.clock().wake();  // a stream asleep in its back-off ends now
   app.core->proposals.with([](auto& proposals) { proposals.clear(); });
-  if (token_before && app.seams.server_logout) {
-    // Its own task, so the page hears of the wipe without waiting on the network.
-    app.runtime.spawn([logout = app.seams.server_logout,
-                       token = std::move(*token_before)]() mutable { logout(std::move(token)); });
-  }
+  // A link still pending would seal its token under the data key that was just wiped.
+  cancel_link(app);
+  // The logout runs as a task of its own, so the page hears of the wipe without waiting.
+  if (token_before && app.seams.server_logout)
+    app.seams.server_logout(app, std::move(*token_before));
   app.shell().emit("linked", linked_lost(kWipedWhy));
   emit_lock(app, "wiped");
 }

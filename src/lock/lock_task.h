@@ -1,6 +1,6 @@
 #pragma once
 // What the asynchronous lock commands share: secrets taken out of their arguments, vault work
-// run on the blocking pool, and the seams to the service layer they start.
+// run on the blocking pool.
 //
 // Threads: the command tasks of the runtime; never the main thread (`run_blocking` waits).
 
@@ -55,12 +55,6 @@ auto run_blocking(App& app, F fn) -> std::expected<std::invoke_result_t<F>, std:
   } catch (...) {
     return std::unexpected(std::string(kVaultWorkFailed));
   }
-}
-
-// The alert stream belongs to the service layer, which fills the seam.
-inline void start_alert_stream(App& app) {
-  if (app.seams.start_alert_stream)
-    app.seams.start_alert_stream();
 }
 
 }  // namespace zimo

@@ -99,7 +99,7 @@ Reply unlock(App& app, const Call& call) {
 
   const bool live = app.core->vault_state.with([](LockState& s) { return s.token.has_value(); });
   if (!token_before && live)
-    start_alert_stream(app);
+    app.seams.start_alert_stream(app);
   emit_lock(app, std::nullopt);
   return lock_status_json(app);
 }

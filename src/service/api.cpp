@@ -69,16 +69,26 @@ HttpRequest service_http_request(const HttpClient& client, const ServiceRequest&
   return http;
 }
 
+const Json* json_member(const Json& value, std::string_view key) {
+  if (!value.is_object())
+    return nullptr;
+  auto it = value.find(key);
+  return it == value.end() ? nullptr : &*it;
+}
+
+std::optional<Json> parse_json_text(std::string_view text) {
+  if (!nesting_within(text, kMaxNesting))
+    return std::nullopt;
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded())
+    return std::nullopt;
+  return value;
+}
+
 StatusResult read_json_body(const HttpReply& reply) {
   if (reply.too_large || reply.body.size() > kMaxReplyBytes)
     return std::unexpected(ApiError::http("response too large", reply.status));
-  Json value = nullptr;
-  if (nesting_within(reply.body, kMaxNesting)) {
-    value = Json::parse(reply.body, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
-      value = nullptr;
-  }
-  return std::pair{reply.status, std::move(value)};
+  return std::pair{reply.status, parse_json_text(reply.body).value_or(nullptr)};
 }
 
 ApiError status_error(std::uint16_t status, const Json& value) {

@@ -45,6 +45,12 @@ struct ServiceRequest {
 // body callback to it.
 HttpRequest service_http_request(const HttpClient& client, const ServiceRequest& request);
 
+// The member `key` of an object; none when it is missing or `value` is no object.
+const Json* json_member(const Json& value, std::string_view key);
+
+// `text` as JSON; none when it is not JSON (or nested deeper than any reply of the service).
+std::optional<Json> parse_json_text(std::string_view text);
+
 // Reads a received reply: over-size is `Http` "response too large" with the reply's status; a
 // body that is empty or not JSON is null.
 StatusResult read_json_body(const HttpReply& reply);

@@ -219,6 +219,10 @@ TestApp::TestApp(TestAppOptions options)
 }
 
 TestApp::~TestApp() {
+  // Background tasks (the alert stream, a link poller) end at their next check.
+  app->core->stream_gen.fetch_add(1);
+  app->core->link_gen.fetch_add(1);
+  clock.wake();
   runtime.wait_idle();
 }
 

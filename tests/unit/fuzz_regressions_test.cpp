@@ -23,6 +23,7 @@ TEST(FuzzRegressions, KeptInputsStillPass) {
       {"vault_json_fuzz", fuzz::vault_json},
       {"policy_json_fuzz", fuzz::policy_json},
       {"open_sealed_fuzz", fuzz::open_sealed_value},
+      {"sse_fuzz", fuzz::sse_stream},
   };
   int replayed = 0;
   for (const char* kind : {"regressions", "corpus"}) {

@@ -325,8 +325,11 @@ TEST(SetPrefs, StoresWritesAndApplies) {
   TestApp t;
   t.app->config_dir = tmp.path() / "zimo";
   set_lock(t, true, true, /*token=*/true);
-  int starts = 0;
-  t.app->seams.start_alert_stream = [&] { ++starts; };
+  // A stream that set_prefs starts finds the app paused, waits one step and is ended there, so
+  // each start shows as one recorded sleep.
+  t.core().paused = true;
+  t.clock.on_sleep = [&](std::uint64_t) { t.core().stream_gen.fetch_add(1); };
+  auto starts = [&] { return t.clock.sleeps().size(); };
   auto clip = [&] { return t.core().last_clip.with([](std::string& c) { return c; }); };
   auto set_clip = [&](std::string v) { t.core().last_clip.with([&](std::string& c) { c = v; }); };
   fs::path file = tmp.path() / "zimo" / "prefs.json";
@@ -337,27 +340,27 @@ TEST(SetPrefs, StoresWritesAndApplies) {
   EXPECT_EQ(r->dump(), R"({"calls":false,"clipboard":true})");    // ascending keys for the page
   EXPECT_EQ(slurp(file), R"({"clipboard":true,"calls":false})");  // clipboard first in the file
   EXPECT_EQ(clip(), "0xabc");  // watching stays on: the last report stands
-  EXPECT_EQ(starts, 0);        // `calls` did not change
+  EXPECT_EQ(starts(), 0u);     // `calls` did not change
 
   r = t.call("set_prefs", {{"prefs", {true, true}}});
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(slurp(file), R"({"clipboard":true,"calls":true})");
 
   // The same values again: rewritten, not restarted; switching watching off forgets the clip.
   fs::remove(file);
   r = t.call("set_prefs", {{"prefs", {false, true}}});
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(clip(), "");
   set_clip("0xdef");
   r = t.call("set_prefs", {{"prefs", {false, true}}});
   EXPECT_EQ(clip(), "");
   EXPECT_EQ(slurp(file), R"({"clipboard":false,"calls":true})");
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(starts(), 1u);
 
   // Without the device token in memory a change of `calls` starts nothing.
   t.core().vault_state.with([](LockState& s) { s.token.reset(); });
   r = t.call("set_prefs", {{"prefs", {false, false}}});
-  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(starts(), 1u);
   EXPECT_EQ(prefs_of(t), (Prefs{false, false}));
 }
 
