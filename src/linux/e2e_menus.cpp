@@ -13,13 +13,21 @@ Json item_json(GtkWidget* item) {
   Json out{{"enabled", gtk_widget_get_sensitive(item) != FALSE},
            {"id", menu_item_id(item)},
            {"text", gtk_menu_item_get_label(GTK_MENU_ITEM(item))}};
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-  guint key = 0;
-  GdkModifierType mods{};
-  if (GTK_IS_ACCEL_LABEL(label))
-    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
-  GCharPtr name(key ? gtk_accelerator_name(key, mods) : nullptr);
-  out["accel"] = name ? Json(name.get()) : Json(nullptr);
+  // The accelerator as GTK holds it: the key bound to the item's closure in its group.
+  out["accel"] = nullptr;
+  GList* closures = gtk_widget_list_accel_closures(item);
+  for (GList* c = closures; c; c = c->next) {
+    auto* closure = static_cast<GClosure*>(c->data);
+    GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+    auto same = [](GtkAccelKey*, GClosure* candidate, gpointer wanted) -> gboolean {
+      return candidate == wanted;
+    };
+    if (GtkAccelKey* key = group ? gtk_accel_group_find(group, same, closure) : nullptr) {
+      GCharPtr name(gtk_accelerator_name(key->accel_key, key->accel_mods));
+      out["accel"] = name.get();
+    }
+  }
+  g_list_free(closures);
   return out;
 }
 
@@ -37,7 +45,7 @@ GtkWidget* find_item(GtkMenu* menu, std::string_view id) {
 }  // namespace
 
 void register_e2e_menus_commands(CommandTable& table, GtkMenus& menus) {
-  // null before the first quick menu; else {open, items} of the last one.
+  // null before the first quick menu; else {at, items, open} of the last one.
   table.add("e2e_quick_menu", RunsOn::Main, [&menus](App&, const Call&) -> Reply {
     GtkMenu* menu = menus.quick_menu();
     if (!menu)
@@ -47,8 +55,17 @@ void register_e2e_menus_commands(CommandTable& table, GtkMenus& menus) {
     for (GList* c = children; c; c = c->next)
       items.push_back(item_json(GTK_WIDGET(c->data)));
     g_list_free(children);
-    return Json{{"items", std::move(items)},
-                {"open", gtk_widget_get_visible(GTK_WIDGET(menu)) != FALSE}};
+    bool open = gtk_widget_get_visible(GTK_WIDGET(menu));
+    // Where the menu stands on the screen, in logical points: its pop-up window's origin.
+    Json at = nullptr;
+    GdkWindow* popup = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(menu)));
+    if (open && popup) {
+      gint x = 0;
+      gint y = 0;
+      gdk_window_get_origin(popup, &x, &y);
+      at = Json{{"x", x}, {"y", y}};
+    }
+    return Json{{"at", std::move(at)}, {"items", std::move(items)}, {"open", open}};
   });
 
   // Chooses an item of the open quick menu the way a click does: the menu closes, then the

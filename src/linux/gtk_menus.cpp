@@ -98,6 +98,8 @@ std::expected<BuiltMenu, std::string> build_menu(const MenuModel& model, GCallba
 // The picture goes to a directory of our own (mode 0700) under the user's runtime directory,
 // because the indicator hands the tray host an icon name and a directory, not pixels.
 std::expected<std::string, std::string> write_tray_picture(std::span<const unsigned char> png) {
+  // The runtime directory may not exist yet (GLib names it without making it).
+  g_mkdir_with_parents(g_get_user_runtime_dir(), 0700);
   GCharPtr dir(g_build_filename(g_get_user_runtime_dir(), "zimo-tray-XXXXXX", nullptr));
   if (!g_mkdtemp_full(dir.get(), 0700))
     return std::unexpected(fmt::format("the tray picture's directory cannot be made in {}: {}",
