@@ -7,4 +7,6 @@ if [ ! -x build/zimo-e2e ]; then
   echo "e2e: build/zimo-e2e is missing; build with ZIMO_SHELL=ON first" >&2
   exit 1
 fi
-scripts/with-session.sh node --test tests/e2e/
+# One file at a time: the files share the display, its pointer and the windows found by name,
+# and the click-through tests wait on real time that a second app starting beside them slows.
+scripts/with-session.sh node --test --test-concurrency=1 tests/e2e/

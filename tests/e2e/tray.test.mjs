@@ -79,7 +79,8 @@ function spawnApp(env = {}) {
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
       await exited;
-      rmSync(home, { recursive: true, force: true });
+      // The page's web process may still be writing its caches for a moment after the app ends.
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
