@@ -82,7 +82,7 @@ std::expected<BuiltMenu, std::string> build_menu(const MenuModel& model, GCallba
     // A plain label: the texts are ours and carry no mnemonics.
     GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
     g_object_set_data_full(G_OBJECT(item), kIdKey, g_strdup(entry.id.c_str()), g_free);
-    // Shown beside the text, exported to the tray host, and honoured while the menu is open.
+    // Shown beside the text and exported to the tray host with the menu.
     if (accels[i])
       gtk_widget_add_accelerator(item, "activate", group.get(), accels[i]->key, accels[i]->mods,
                                  GTK_ACCEL_VISIBLE);
