@@ -14,3 +14,14 @@ if(TARGET zimo_test_support)
   add_executable(alert_soak ${CMAKE_SOURCE_DIR}/bench/alert_soak.cpp)
   target_link_libraries(alert_soak PRIVATE zimo_core zimo_test_support zimo_warnings)
 endif()
+
+# Benchmarks of the Linux shell, which need an X display. One executable per bench/shell/*_bench.cpp.
+if(ZIMO_SHELL AND TARGET zimo_test_support)
+  file(GLOB ZIMO_SHELL_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/shell/*_bench.cpp)
+  foreach(src IN LISTS ZIMO_SHELL_BENCHES)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE zimo_shell zimo_test_support benchmark::benchmark
+                                          zimo_warnings)
+  endforeach()
+endif()

@@ -48,8 +48,21 @@ add_custom_command(
   COMMENT "Embedding the page"
   VERBATIM)
 
+# The tray picture and the default window icon, drawn by icons/make_icons.py.
+set(ZIMO_APP_ICONS ${CMAKE_BINARY_DIR}/generated/app_icons.cpp)
+add_custom_command(
+  OUTPUT ${ZIMO_APP_ICONS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/embed_icons.py ${ZIMO_APP_ICONS}
+          tray_picture=${CMAKE_SOURCE_DIR}/icons/tray.png
+          window_icon=${CMAKE_SOURCE_DIR}/icons/32x32.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_icons.py ${CMAKE_SOURCE_DIR}/icons/tray.png
+          ${CMAKE_SOURCE_DIR}/icons/32x32.png
+  COMMENT "Embedding the icons"
+  VERBATIM)
+
 file(GLOB ZIMO_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/linux/*.cpp)
-add_library(zimo_shell STATIC ${ZIMO_SHELL_SOURCES} ${ZIMO_PAGE_ASSETS})
+add_library(zimo_shell STATIC ${ZIMO_SHELL_SOURCES} ${ZIMO_PAGE_ASSETS} ${ZIMO_APP_ICONS})
 target_include_directories(zimo_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zimo_shell
   PUBLIC zimo_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR PkgConfig::NOTIFY

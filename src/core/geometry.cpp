@@ -85,8 +85,7 @@ void HitTester::pass(App& app) {
   auto rects = app.core->click_rects.with([](auto& v) { return v; });
   bool target = false;  // clickable
   if (rects) {
-    std::optional<MonitorInfo> primary = shell.primary_monitor();
-    double ms = primary ? primary->scale : 1.0;
+    double ms = shell.primary_scale().value_or(1.0);
     double ws = shell.window_scale().value_or(1.0);
     std::optional<PointF> cursor = shell.cursor_position();
     std::optional<PointI> win = shell.window_position();

@@ -65,6 +65,8 @@ void GtkShell::attach(GtkWindow* window, WebKitWebView* view) {
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
+  g_signal_connect(window, "map-event", G_CALLBACK(on_map_changed), this);
+  g_signal_connect(window, "unmap-event", G_CALLBACK(on_map_changed), this);
 }
 
 // Main thread.
@@ -72,6 +74,7 @@ void GtkShell::on_destroy(GtkWidget*, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   shell->window_ = nullptr;
   shell->view_ = nullptr;
+  shell->position_.reset();
 }
 
 // Main thread.
@@ -89,6 +92,7 @@ gboolean GtkShell::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 // Main thread. Configure events also come for every resize; the page hears only of moves.
 gboolean GtkShell::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  shell->position_.reset();
   PointI at{event->configure.x, event->configure.y};
   if (!shell->last_moved_ || shell->last_moved_->x != at.x || shell->last_moved_->y != at.y) {
     shell->last_moved_ = at;
@@ -98,7 +102,14 @@ gboolean GtkShell::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
 }
 
 // Main thread.
+gboolean GtkShell::on_map_changed(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkShell*>(self)->position_.reset();
+  return FALSE;
+}
+
+// Main thread.
 void GtkShell::on_scale_changed(GObject* object, GParamSpec*, gpointer self) {
+  static_cast<GtkShell*>(self)->position_.reset();
   int scale = gtk_widget_get_scale_factor(GTK_WIDGET(object));
   static_cast<GtkShell*>(self)->emit_now("window:scale", to_compact(Json(double(scale))));
 }
@@ -149,6 +160,7 @@ bool GtkShell::main_window_visible() {
 std::expected<void, std::string> GtkShell::show_main() {
   if (!window_)
     return std::unexpected(std::string(kNoWindow));
+  position_.reset();
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
 }
@@ -156,6 +168,7 @@ std::expected<void, std::string> GtkShell::show_main() {
 std::expected<void, std::string> GtkShell::hide_main() {
   if (!window_)
     return std::unexpected(std::string(kNoWindow));
+  position_.reset();
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
 }
@@ -191,16 +204,20 @@ std::optional<double> GtkShell::window_scale() {
 std::optional<PointI> GtkShell::window_position() {
   if (!window_)
     return std::nullopt;
-  gint x = 0;
-  gint y = 0;
-  gtk_window_get_position(window_, &x, &y);
-  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  return PointI{x * scale, y * scale};
+  if (!position_) {
+    gint x = 0;
+    gint y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    position_ = PointI{x * scale, y * scale};
+  }
+  return position_;
 }
 
 std::expected<void, std::string> GtkShell::set_window_size(double w, double h) {
   if (!window_)
     return std::unexpected(std::string(kNoWindow));
+  position_.reset();
   fix_window_size(window_, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
   return {};
 }
@@ -208,6 +225,7 @@ std::expected<void, std::string> GtkShell::set_window_size(double w, double h) {
 std::expected<void, std::string> GtkShell::set_window_position(double x, double y) {
   if (!window_)
     return std::unexpected(std::string(kNoWindow));
+  position_.reset();
   gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
   return {};
 }
@@ -248,6 +266,15 @@ std::optional<MonitorInfo> GtkShell::primary_monitor() {
   if (!m)
     return std::nullopt;
   return monitor_info(m);
+}
+
+std::optional<double> GtkShell::primary_scale() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!m)
+    return std::nullopt;
+  // GDK keeps the monitors' scale factors; only the work area would need the X server.
+  return double(gdk_monitor_get_scale_factor(m));
 }
 
 std::optional<PointF> GtkShell::cursor_position() {

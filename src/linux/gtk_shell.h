@@ -51,6 +51,7 @@ class GtkShell final : public WindowShell {
   std::expected<void, std::string> set_ignore_cursor_events(bool ignore) override;
   std::optional<std::vector<MonitorInfo>> monitors() override;
   std::optional<MonitorInfo> primary_monitor() override;
+  std::optional<double> primary_scale() override;
   std::optional<PointF> cursor_position() override;
 
  private:
@@ -59,6 +60,7 @@ class GtkShell final : public WindowShell {
   static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_scale_changed(GObject* object, GParamSpec* spec, gpointer self);
+  static gboolean on_map_changed(GtkWidget* widget, GdkEvent* event, gpointer self);
 
   // Main thread: hands one event to the page's dispatcher.
   void emit_now(const std::string& event, const std::string& payload);
@@ -67,6 +69,11 @@ class GtkShell final : public WindowShell {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::optional<PointI> last_moved_;
+  // The window's position as `window_position` last read it from the X server (a few round
+  // trips through the window manager's frame). It is dropped whenever the window may have
+  // moved: every configure event (the window manager sends one for each move of its frame),
+  // map and unmap, and each of our own moves, resizes, shows and hides.
+  std::optional<PointI> position_;
   std::atomic<int> exit_status_{0};
 };
 

@@ -11,18 +11,23 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "core/app.h"
 #include "core/app_context.h"
 #include "core/bridge.h"
 #include "core/command_table.h"
-#include "core/geometry.h"
+#include "core/quick_menu.h"
+#include "core/setup.h"
 #include "core/startup.h"
 #include "core/system_clock.h"
+#include "linux/app_icons.h"
 #include "linux/dbus_screen_lock.h"
+#include "linux/e2e_menus.h"
 #include "linux/e2e_page.h"
 #include "linux/gobject_ptr.h"
 #include "linux/gtk_dialogs.h"
+#include "linux/gtk_menus.h"
 #include "linux/gtk_pasteboard.h"
 #include "linux/gtk_shell.h"
 #include "linux/libnotify_notifier.h"
@@ -31,8 +36,11 @@
 #include "linux/page_bridge.h"
 #include "linux/page_view.h"
 #include "linux/secret_keychain.h"
+#include "linux/setup_hooks.h"
 #include "linux/stand_ins.h"
 #include "linux/xdg_url_opener.h"
+#include "lock/lock_watcher.h"
+#include "service/alert_stream.h"
 
 namespace zimo::linux_shell {
 
@@ -41,7 +49,6 @@ namespace {
 constexpr int kFatalStatus = 101;
 constexpr int kUsageStatus = 2;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
-constexpr guint kHitTestMs = 40;
 
 // A start-up failure: one line on standard error, status 101. Nothing else runs.
 [[noreturn]] void die(std::string_view message) {
@@ -111,18 +118,6 @@ std::optional<bool> parse_automation_flag(int& argc, char**& argv, bool allowed)
   return automation != FALSE;
 }
 
-struct HitTest {
-  App& app;
-  HitTester tester;
-};
-
-// Main thread, every 40 ms for the life of the process.
-gboolean on_hit_test(gpointer data) {
-  auto* hit = static_cast<HitTest*>(data);
-  hit->tester.pass(hit->app);
-  return G_SOURCE_CONTINUE;
-}
-
 // Main thread: the WebDriver session closed its window; the app goes with it.
 void on_view_close(WebKitWebView*, gpointer shell) {
   auto* s = static_cast<GtkShell*>(shell);
@@ -146,7 +141,7 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   GtkPasteboard pasteboard;
   DbusScreenLock screen_lock;
   XdgUrlOpener url_opener;
-  NoMenus menus;
+  GtkMenus menus(shell);
   Platform platform{keychain,    biometrics, dialogs, notifier, pasteboard,
                     screen_lock, url_opener, shell,   clock,    menus};
 
@@ -163,6 +158,10 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   Runtime runtime(clock);
   App app{core, platform, runtime, options.origin, {}};
   CommandTable table = build_command_table();
+  if (options.developer_extras)
+    register_e2e_menus_commands(table, menus);
+  // Main thread: the application-wide menu listener.
+  menus.listen([&app](std::string_view id) { on_quick_menu(app, id); });
   PageBridge bridge(app, table, shell, std::move(*key));
 
   AppContext context = build_context_on_own_thread(page_assets());
@@ -181,15 +180,24 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   if (options.developer_extras)
     register_e2e_page_commands(table, view);
   GtkWindow* window = create_main_window(context, view);
+  set_default_window_icon(window);
   shell.attach(window, view);
   if (*automation)
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
   load_page(view, context);
 
-  HitTest hit{app, {}};
-  g_timeout_add(kHitTestMs, on_hit_test, &hit);
+  SetupHooks hooks = linux_setup_hooks();
+  hooks.start_alert_stream = [](App& a) { start_alert_stream(a); };
+  hooks.start_lock_watcher = [](App& a) {
+    if (auto started = start_lock_watcher(a); !started)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              started.error());
+  };
+  if (auto setup = setup_app(app, hooks); !setup)
+    die(fmt::format("setup failed: {}", setup.error()));
 
   gtk_main();
+  menus.remove_tray_files();
   // Threads and tasks are not joined: they end with the process.
   std::fflush(nullptr);
   _exit(shell.exit_status());

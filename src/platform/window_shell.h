@@ -78,6 +78,12 @@ class WindowShell {
   virtual std::optional<std::vector<MonitorInfo>> monitors() = 0;
   // The primary monitor; none when there is none or it cannot be read.
   virtual std::optional<MonitorInfo> primary_monitor() = 0;
+  // The primary monitor's scale factor alone; none as above. The click-through test asks for
+  // it 25 times a second, so a shell may answer it without reading the whole monitor.
+  virtual std::optional<double> primary_scale() {
+    std::optional<MonitorInfo> primary = primary_monitor();
+    return primary ? std::optional<double>(primary->scale) : std::nullopt;
+  }
   // The cursor in physical pixels; none when it cannot be read.
   virtual std::optional<PointF> cursor_position() = 0;
 };

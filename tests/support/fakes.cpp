@@ -140,6 +140,22 @@ std::expected<void, std::string> FakeMenus::popup_at_pointer(std::string_view wi
   return {};
 }
 
+std::expected<MenuItems, std::string> FakeMenus::build_tray(
+    const TraySpec& spec, std::function<void(std::string_view id)> on_event) {
+  ++tray_builds;
+  if (fail_tray)
+    return std::unexpected(*fail_tray);
+  tray = spec;
+  tray_handler = std::move(on_event);
+  MenuItems items;
+  for (const MenuEntry& entry : spec.menu) {
+    auto item = entry.separator ? nullptr : std::make_shared<FakeMenuItem>();
+    tray_items.push_back(item);
+    items.push_back(item);
+  }
+  return items;
+}
+
 std::expected<void, std::string> FakeMenuItem::set_text(const std::string& text) {
   texts.push_back(text);  // recorded even when failing, to show the attempt
   if (fail)

@@ -146,21 +146,31 @@ class FakeUrlOpener final : public UrlOpener {
   std::optional<std::string> fail;
 };
 
-// Records every quick menu popped up; `fail` makes the next pop-ups fail with that text.
-class FakeMenus final : public Menus {
- public:
-  std::expected<void, std::string> popup_at_pointer(std::string_view window,
-                                                    const MenuModel& model) override;
-  std::vector<std::pair<std::string, MenuModel>> popups;
-  std::optional<std::string> fail;
-};
-
 // A tray item that records the texts it was given.
 class FakeMenuItem final : public MenuItemHandle {
  public:
   std::expected<void, std::string> set_text(const std::string& text) override;
   std::vector<std::string> texts;
   std::optional<std::string> fail;
+};
+
+// Records every quick menu popped up; `fail` makes the next pop-ups fail with that text. The
+// tray keeps its spec, its handler and one `FakeMenuItem` per entry; `fail_tray` makes building
+// it fail with that text.
+class FakeMenus final : public Menus {
+ public:
+  std::expected<void, std::string> popup_at_pointer(std::string_view window,
+                                                    const MenuModel& model) override;
+  std::expected<MenuItems, std::string> build_tray(
+      const TraySpec& spec, std::function<void(std::string_view id)> on_event) override;
+  std::vector<std::pair<std::string, MenuModel>> popups;
+  std::optional<std::string> fail;
+
+  std::optional<TraySpec> tray;
+  std::function<void(std::string_view id)> tray_handler;
+  std::vector<std::shared_ptr<FakeMenuItem>> tray_items;  // null for a separator
+  std::optional<std::string> fail_tray;
+  int tray_builds = 0;
 };
 
 // A window shell with one window and scriptable monitors, cursor and failures. `post` runs the
