@@ -60,7 +60,14 @@ describe("the main road", () => {
       `if (document.getElementById("panel").hidden) return "";
        return ${JSON.stringify(VIEWS)}.filter((v) => !document.getElementById(v).hidden).join();`,
     );
-  const waitView = (view, ms) => waitFor(async () => (await shown()) === view, { ms, what: `the ${view} view` });
+  const waitView = async (view, ms) => {
+    try {
+      await waitFor(async () => (await shown()) === view, { ms, what: `the ${view} view` });
+    } catch (e) {
+      e.message += ` showing "${await shown()}": ${await app.execute(`return document.getElementById("panel").innerText;`)}`;
+      throw e;
+    }
+  };
   const open = async (asked, expected) => {
     await app.emit("open", asked);
     await waitView(expected);
@@ -245,20 +252,28 @@ describe("the main road", () => {
   it("holds Unlock for 30 s after the fourth wrong PIN in a row", async () => {
     await app.execute(`document.getElementById("lockbtn").click();`);
     await waitView("lock");
-    for (let n = 1; n <= 4; n++) await wrongPin(n);
-    await waitFor(async () => (await notes("lock")).includes("Too many wrong PINs — wait 30 s."), {
-      what: "the countdown",
-    });
-    assert.deepEqual(await notes("lock"), [
-      "Wrong PIN. 6 tries left before Zimo wipes her login · wait 30 s.",
-      "Too many wrong PINs — wait 30 s.",
-    ]);
+    for (let n = 1; n <= 3; n++) await wrongPin(n);
+    assert.equal(await unlockDisabled(), false, "no wait before the fourth wrong PIN");
+    // Every text the countdown line takes, however late this test reads it.
+    await app.execute(
+      `const lock = document.getElementById("lock");
+       const seen = (window.__countdown = []);
+       new MutationObserver(() => {
+         for (const n of lock.querySelectorAll(".note"))
+           if (!n.hidden && n.textContent.startsWith("Too many") && seen.at(-1) !== n.textContent) seen.push(n.textContent);
+       }).observe(lock, { subtree: true, childList: true, characterData: true, attributes: true });`,
+    );
+    await wrongPin(4);
+    const countdown = () => app.execute("return window.__countdown;");
+    await waitFor(async () => (await countdown()).length >= 2, { what: "the countdown's next second" });
+    assert.deepEqual((await countdown()).slice(0, 2), ["Too many wrong PINs — wait 30s.", "Too many wrong PINs — wait 29s."]);
+    const lines = await notes("lock");
+    assert.equal(lines[0], "Wrong PIN. 6 tries left before Zimo wipes her login · wait 30s.");
+    assert.match(lines[1], /^Too many wrong PINs — wait \d+s\.$/);
     assert.equal(await unlockDisabled(), true);
-    // The next second reads one less and Unlock stays held.
-    await waitFor(async () => (await notes("lock")).includes("Too many wrong PINs — wait 29 s."), {
-      what: "the countdown's next second",
-    });
-    assert.equal(await unlockDisabled(), true);
+    // The core holds the wait too, whatever the page shows.
+    const s = await status();
+    assert.ok(s.lock.waitMs > 20000 && s.lock.waitMs <= 30000, `waitMs ${s.lock.waitMs}`);
   });
 
   it("met no content-security-policy violation and no uncaught error", async () => {
