@@ -230,9 +230,14 @@ describe("the main road", () => {
     assert.equal(s.linked, true);
     await open("chat", "lock");
     assert.match(await viewText("lock"), /Zimo is locked/);
+    const streams = async () => (await control("GET", "requests")).filter((r) => r.path === "/api/desktop/alerts");
+    const before = (await streams()).length;
     await submit("lock", PIN);
     await waitView("chat", PIN_MS);
     assert.equal((await status()).lock.locked, false);
+    // The token unsealed from the stored vault opens the stream again.
+    await waitFor(async () => (await streams()).length > before, { what: "the stream after the unlock" });
+    assert.equal((await streams()).at(-1).headers.authorization, `Bearer ${TOKEN}`);
   });
 
   it("unlinks while unlocked: back to connect, the PIN kept", async () => {
