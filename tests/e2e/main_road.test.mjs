@@ -279,6 +279,15 @@ describe("the main road", () => {
     // The core holds the wait too, whatever the page shows.
     const s = await status();
     assert.ok(s.lock.waitMs > 20000 && s.lock.waitMs <= 30000, `waitMs ${s.lock.waitMs}`);
+
+    // Shown anew, the view reads the tries left and the wait from the core's status.
+    await app.execute(`document.getElementById("close").click();`);
+    await waitFor(async () => (await shown()) === "", { what: "the panel closed" });
+    await open("chat", "lock");
+    const again = await notes("lock");
+    assert.equal(again[0], "6 tries left before Zimo wipes her saved login.");
+    assert.match(again[1], /^Too many wrong PINs — wait \d+s\.$/);
+    assert.equal(await unlockDisabled(), true);
   });
 
   it("met no content-security-policy violation and no uncaught error", async () => {
