@@ -188,6 +188,13 @@ describe("the main road", () => {
     );
     const stream = (await control("GET", "requests")).find((r) => r.path === "/api/desktop/alerts");
     assert.equal(stream.headers.authorization, `Bearer ${TOKEN}`);
+    // The completed link also tells the service how this desktop is protected.
+    const report = await waitFor(
+      async () => (await control("GET", "requests")).find((r) => r.path === "/api/desktop/lock"),
+      { what: "the lock method report" },
+    );
+    assert.equal(report.headers.authorization, `Bearer ${TOKEN}`);
+    assert.deepEqual(JSON.parse(report.body), { method: "pin", touchId: false });
 
     const alert = { id: "road-1", kind: "tp", title: "Take-profit hit", body: "$ZED sold for 2 SOL", level: "good", at: Date.now() };
     const data = `event: alert\ndata: ${JSON.stringify(alert)}\n\n`;
