@@ -156,7 +156,7 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   if (!key)
     die(fmt::format("invoke key: {}", key.error()));
   Runtime runtime(clock);
-  App app{core, platform, runtime, options.origin, {}};
+  App app{core, platform, runtime, options.origin, service_seams()};
   CommandTable table = build_command_table();
   if (options.developer_extras)
     register_e2e_menus_commands(table, menus);
