@@ -22,7 +22,8 @@ inline constexpr const char* kBundleId = "trade.quillmar.zimo";
 struct App;
 
 // Where the lock layer sets the service layer going: the real operations unless a test puts
-// recorders in their place, so lock tests run without a stream or a logout on the network.
+// recorders in their place, so lock tests run without a stream or a logout on the network. An
+// empty one is skipped.
 struct Seams {
   std::function<void(App&)> start_alert_stream;
   std::function<void(App&, SecretString token)> server_logout;

@@ -86,7 +86,8 @@ Reply lock_setup(App& app, const Call& call) {
 
   const bool live = app.core->vault_state.with([](LockState& s) { return s.token.has_value(); });
   if (live) {
-    app.seams.start_alert_stream(app);
+    if (app.seams.start_alert_stream)
+      app.seams.start_alert_stream(app);
     report_lock_method(app);
   }
   emit_lock(app, "setup");

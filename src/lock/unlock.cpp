@@ -98,7 +98,7 @@ Reply unlock(App& app, const Call& call) {
   }
 
   const bool live = app.core->vault_state.with([](LockState& s) { return s.token.has_value(); });
-  if (!token_before && live)
+  if (!token_before && live && app.seams.start_alert_stream)
     app.seams.start_alert_stream(app);
   emit_lock(app, std::nullopt);
   return lock_status_json(app);
