@@ -89,8 +89,10 @@ describe("the tray and the quick menu", () => {
   let display;
   let app;
   let driver;
+  let started;
   before(async () => {
     display = await useOwnDisplay();
+    started = Date.now();
     app = await startApp();
     driver = app.process.pid;
     await app.invoke("ready");
@@ -145,6 +147,9 @@ describe("the tray and the quick menu", () => {
   });
 
   it("hides and shows the window from the tray", async () => {
+    // The app shows its window once by itself 4 s after setup, whatever the tray says; a hide
+    // before then would be undone under the test's feet.
+    await sleep(Math.max(0, started + 5000 - Date.now()));
     await clickTray(driver, "Hide Zimo");
     await waitFor(async () => !(await visibleWindow()), { what: "the window hidden" });
     await trayLabels(driver, ["Show Zimo", "Pause", "Lock Zimo", "-", "Quit Zimo"]);
