@@ -68,8 +68,9 @@ class Builder final : public nlohmann::json_sax<Json> {
 }  // namespace
 
 std::optional<Json> parse_strict_json(std::string_view text) {
-  // nlohmann skips a leading byte-order mark; for us it is text outside the value.
-  if (text.starts_with("\xEF\xBB\xBF"))
+  // nlohmann skips a leading byte-order mark and takes a NUL byte for the end of the input; both
+  // are text outside the value for us (a NUL inside a string would have to be escaped).
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos)
     return std::nullopt;
   Builder builder;
   bool ok = false;

@@ -120,6 +120,7 @@ TEST(VaultJson, MalformedRecordsDoNotRead) {
       {"another shape", R"("just a string")"},
       {"number", "1"},
       {"extra text", kRecord + "x"},
+      {"extra text behind a NUL", kRecord + std::string("\0x", 2)},
       {"two values", kRecord + kRecord},
       {"trailing comma", replaced(kRecord, "}}", "},}")},
       {"byte-order mark", "\xEF\xBB\xBF" + kRecord},
