@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "core/json.h"
+#include "lock/strict_json.h"
 
 namespace zimo {
 
@@ -24,102 +25,6 @@ std::string prefs_file_text(const Prefs& prefs) {
 }
 
 namespace {
-
-// Walks the parse without building a document, so a key given twice is still visible (a
-// document keeps only one of them). Returning false from any callback ends the parse.
-class PrefsReader {
- public:
-  using Sax = nlohmann::json_sax<Json>;
-
-  bool null() { return value({}); }
-  bool boolean(bool b) { return value(b); }
-  bool number_integer(Sax::number_integer_t) { return value({}); }
-  bool number_unsigned(Sax::number_unsigned_t) { return value({}); }
-  bool number_float(Sax::number_float_t, const Sax::string_t&) { return value({}); }
-  bool string(Sax::string_t&) { return value({}); }
-  bool binary(Sax::binary_t&) { return value({}); }
-
-  bool start_object(std::size_t) { return open(Shape::Object); }
-  bool start_array(std::size_t) { return open(Shape::Array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(Sax::string_t& k) {
-    if (depth_ == 1)
-      field_ = k == "clipboard" ? Field::Clipboard : k == "calls" ? Field::Calls : Field::Other;
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
-
-  std::optional<Prefs> result() const {
-    if (shape_ == Shape::Object && seen_clipboard_ && seen_calls_)
-      return prefs_;
-    if (shape_ == Shape::Array && elements_ == 2)
-      return prefs_;
-    return std::nullopt;
-  }
-
- private:
-  enum class Shape { None, Object, Array };
-  enum class Field { Other, Clipboard, Calls };
-
-  // A scalar; `b` holds it when it is a boolean.
-  bool value(std::optional<bool> b) {
-    if (depth_ == 0)
-      return false;  // the whole file is a scalar
-    if (depth_ > 1)
-      return true;  // inside a skipped value
-    if (shape_ == Shape::Array) {
-      if (!b || elements_ == 2)
-        return false;
-      (elements_++ == 0 ? prefs_.clipboard : prefs_.calls) = *b;
-      return true;
-    }
-    switch (field_) {
-      case Field::Other:
-        return true;
-      case Field::Clipboard:
-        return take(b, seen_clipboard_, prefs_.clipboard);
-      case Field::Calls:
-        return take(b, seen_calls_, prefs_.calls);
-    }
-    return false;
-  }
-
-  static bool take(std::optional<bool> b, bool& seen, bool& slot) {
-    if (!b || seen)
-      return false;
-    seen = true;
-    slot = *b;
-    return true;
-  }
-
-  bool open(Shape shape) {
-    if (depth_ == 0) {
-      shape_ = shape;
-    } else if (depth_ == 1 && (shape_ == Shape::Array || field_ != Field::Other)) {
-      return false;  // a container where a boolean belongs
-    }
-    ++depth_;
-    return true;
-  }
-
-  bool close() {
-    --depth_;
-    return true;
-  }
-
-  Shape shape_ = Shape::None;
-  Field field_ = Field::Other;
-  std::size_t depth_ = 0;
-  std::size_t elements_ = 0;
-  bool seen_clipboard_ = false;
-  bool seen_calls_ = false;
-  Prefs prefs_;
-};
 
 std::string os_error(std::string_view step, int err) {
   return fmt::format("{}: {}", step, std::system_category().message(err));
@@ -170,18 +75,26 @@ std::expected<void, std::string> fill_and_place(int fd, const fs::path& tmp, con
 }  // namespace
 
 std::optional<Prefs> parse_prefs_file(std::string_view bytes) {
-  // nlohmann skips a leading byte-order mark and takes a NUL byte for the end of the input;
-  // neither may stand in a JSON file (a NUL inside a string would have to be escaped).
-  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos)
+  // The vault's strict reader: one value, nothing but blanks around it, repeats kept visible.
+  std::optional<Json> doc = parse_strict_json(bytes);
+  if (!doc)
     return std::nullopt;
-  PrefsReader reader;
-  try {
-    if (!Json::sax_parse(bytes.begin(), bytes.end(), &reader, Json::input_format_t::json, true))
+  if (doc->is_array()) {
+    if (doc->size() != 2 || !(*doc)[0].is_boolean() || !(*doc)[1].is_boolean())
       return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
+    return Prefs{(*doc)[0].get<bool>(), (*doc)[1].get<bool>()};
   }
-  return reader.result();
+  if (!doc->is_object())
+    return std::nullopt;
+  Prefs prefs;
+  for (auto [key, slot] :
+       {std::pair{"clipboard", &prefs.clipboard}, std::pair{"calls", &prefs.calls}}) {
+    auto it = doc->find(key);
+    if (it == doc->end() || !it->is_boolean() || key_repeated(*doc, key))
+      return std::nullopt;
+    *slot = it->get<bool>();
+  }
+  return prefs;
 }
 
 std::optional<Prefs> read_prefs_file(const fs::path& path) {
