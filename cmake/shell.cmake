@@ -74,8 +74,11 @@ target_link_libraries(zimo_shell
 add_executable(zimo src/main.cpp)
 target_compile_definitions(zimo PRIVATE ZIMO_SERVICE_ORIGIN="${ZIMO_SERVICE_ORIGIN}"
                                         ZIMO_DEVELOPER_EXTRAS=0)
+# Two test runs on one machine need two ports: the end-to-end tests read the same number from
+# ZIMO_E2E_PORT.
+set(ZIMO_E2E_PORT 18473 CACHE STRING "Loopback port of the fake service the test build talks to")
 add_executable(zimo-e2e src/main.cpp)
-target_compile_definitions(zimo-e2e PRIVATE ZIMO_SERVICE_ORIGIN="http://127.0.0.1:18473"
+target_compile_definitions(zimo-e2e PRIVATE ZIMO_SERVICE_ORIGIN="http://127.0.0.1:${ZIMO_E2E_PORT}"
                                             ZIMO_DEVELOPER_EXTRAS=1)
 foreach(exe zimo zimo-e2e)
   target_link_libraries(${exe} PRIVATE zimo_shell zimo_warnings zimo_hardening)
