@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
-#include "core/startup.h"
-#include "core/system_clock.h"
+#include "app/app.h"
+#include "app/startup.h"
+#include "app/tasks/alert_stream.h"
 #include "fake_service.h"
 #include "fakes.h"
-#include "service/alert_stream.h"
+#include "linux/system_clock.h"
 
 namespace {
 

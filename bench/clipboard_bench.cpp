@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/prefs_file.h"
-#include "service/clipboard.h"
+#include "app/commands/clipboard.h"
+#include "app/prefs_file.h"
 
 namespace {
 

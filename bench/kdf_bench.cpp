@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "lock/base64.h"
+#include "base/base64.h"
 #include "lock/kdf.h"
 #include "lock/policy_seal.h"
 #include "lock/sealed_value.h"

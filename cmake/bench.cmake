@@ -4,7 +4,7 @@ file(GLOB ZIMO_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
 foreach(src IN LISTS ZIMO_BENCHES)
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
-  target_link_libraries(${name} PRIVATE zimo_core benchmark::benchmark zimo_warnings)
+  target_link_libraries(${name} PRIVATE zimo_app benchmark::benchmark zimo_warnings)
   if(TARGET zimo_test_support)
     target_link_libraries(${name} PRIVATE zimo_test_support)
   endif()
@@ -12,7 +12,7 @@ endforeach()
 # The alert stream's soak run (a plain program: it runs for minutes and prints what it saw).
 if(TARGET zimo_test_support)
   add_executable(alert_soak ${CMAKE_SOURCE_DIR}/bench/alert_soak.cpp)
-  target_link_libraries(alert_soak PRIVATE zimo_core zimo_test_support zimo_warnings)
+  target_link_libraries(alert_soak PRIVATE zimo_app zimo_test_support zimo_warnings)
 endif()
 
 # Benchmarks of the Linux shell, which need an X display. One executable per bench/shell/*_bench.cpp.

@@ -24,6 +24,6 @@ add_custom_command(
   DEPENDS ${ZIMO_ROOT_FILES} "${CMAKE_CURRENT_SOURCE_DIR}/cmake/make_roots.cmake"
   COMMENT "Building the root certificate set into the client"
   VERBATIM)
-target_sources(zimo_core PRIVATE "${ZIMO_ROOTS_SOURCE}")
+target_sources(zimo_service PRIVATE "${ZIMO_ROOTS_SOURCE}")
 # One long literal by design; ISO's minimum literal length is no concern for GCC or Clang.
 set_source_files_properties("${ZIMO_ROOTS_SOURCE}" PROPERTIES COMPILE_OPTIONS "-Wno-overlength-strings")

@@ -65,7 +65,7 @@ file(GLOB ZIMO_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/linux/*.c
 add_library(zimo_shell STATIC ${ZIMO_SHELL_SOURCES} ${ZIMO_PAGE_ASSETS} ${ZIMO_APP_ICONS})
 target_include_directories(zimo_shell PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zimo_shell
-  PUBLIC zimo_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR PkgConfig::NOTIFY
+  PUBLIC zimo_app PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR PkgConfig::NOTIFY
          PkgConfig::SECRET PkgConfig::GIO
   PRIVATE zimo_warnings zimo_hardening)
 

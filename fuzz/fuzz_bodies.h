@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lock/base64.h"
+#include "base/base64.h"
+#include "base/strict_json.h"
+#include "base/utf8.h"
 #include "lock/sealed_value.h"
-#include "lock/strict_json.h"
-#include "lock/utf8_scalars.h"
 #include "lock/vault_json.h"
 #include "service/sse_reader.h"
 

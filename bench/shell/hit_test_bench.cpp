@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/geometry.h"
+#include "app/commands/geometry.h"
 #include "fakes.h"
 #include "linux/gtk_shell.h"
 

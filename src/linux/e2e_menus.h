@@ -6,7 +6,7 @@
 // With ZIMO_E2E_NO_READY set in the environment, `ready` no longer shows the window, so a test
 // can see window `main` appear on its own after setup.
 
-#include "core/dispatcher.h"
+#include "app/dispatcher.h"
 #include "linux/gtk_menus.h"
 
 namespace zimo::linux_shell {

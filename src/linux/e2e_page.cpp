@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/app.h"
-#include "core/app_context.h"
+#include "app/app.h"
+#include "app/app_context.h"
 
 namespace zimo::linux_shell {
 

@@ -6,7 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "core/dispatcher.h"
+#include "app/dispatcher.h"
 
 namespace zimo::linux_shell {
 

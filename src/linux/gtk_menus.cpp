@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/app_context.h"
+#include "app/app_context.h"
 #include "linux/app_icons.h"
 #include "linux/gtk_shell.h"
 

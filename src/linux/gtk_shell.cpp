@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/app_context.h"
-#include "core/bridge.h"
+#include "app/app_context.h"
+#include "app/bridge.h"
 #include "linux/gobject_ptr.h"
 #include "linux/main_loop.h"
 #include "linux/main_window.h"
@@ -291,6 +291,28 @@ std::optional<PointF> GtkShell::cursor_position() {
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   int scale = primary ? gdk_monitor_get_scale_factor(primary) : 1;
   return PointF{x * scale, y * scale};
+}
+
+// X11 has no process-wide activation policy: an accessory application is one whose windows stay
+// out of the taskbar and the pager.
+void GtkShell::make_accessory() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w->data), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(w->data), TRUE);
+  }
+  g_list_free(windows);
+}
+
+void GtkShell::run_every(std::chrono::milliseconds period, std::function<void()> fn) {
+  // Lives as long as the process: the source is never removed.
+  g_timeout_add(
+      static_cast<guint>(period.count()),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_CONTINUE;
+      },
+      new std::function<void()>(std::move(fn)));
 }
 
 }  // namespace zimo::linux_shell

@@ -53,6 +53,8 @@ class GtkShell final : public WindowShell {
   std::optional<MonitorInfo> primary_monitor() override;
   std::optional<double> primary_scale() override;
   std::optional<PointF> cursor_position() override;
+  void make_accessory() override;
+  void run_every(std::chrono::milliseconds period, std::function<void()> fn) override;
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);

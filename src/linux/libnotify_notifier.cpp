@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/app_context.h"
+#include "app/app_context.h"
 #include "linux/gobject_ptr.h"
 
 namespace zimo::linux_shell {

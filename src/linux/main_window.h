@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "core/app_context.h"
+#include "app/app_context.h"
 
 namespace zimo::linux_shell {
 

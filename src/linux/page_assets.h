@@ -1,7 +1,7 @@
 #pragma once
 // The built page, embedded at build time (the definition is generated from dist/).
 
-#include "core/app_context.h"
+#include "app/app_context.h"
 
 namespace zimo::linux_shell {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/app_context.h"
-#include "core/bridge.h"
+#include "app/app_context.h"
+#include "app/bridge.h"
 #include "linux/gobject_ptr.h"
 #include "linux/main_loop.h"
 

@@ -5,8 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "core/dispatcher.h"
-#include "core/secure.h"
+#include "app/dispatcher.h"
+#include "base/secure.h"
 #include "linux/gtk_shell.h"
 
 namespace zimo::linux_shell {

@@ -13,15 +13,15 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/app.h"
-#include "core/app_context.h"
-#include "core/bridge.h"
-#include "core/command_table.h"
-#include "core/quick_menu.h"
-#include "core/setup.h"
-#include "core/startup.h"
-#include "core/system_clock.h"
+#include "app/app.h"
+#include "app/app_context.h"
+#include "app/bridge.h"
+#include "app/command_table.h"
+#include "app/menus/quick_menu.h"
+#include "app/setup.h"
+#include "app/startup.h"
 #include "linux/app_icons.h"
+#include "linux/config_dir.h"
 #include "linux/dbus_screen_lock.h"
 #include "linux/e2e_menus.h"
 #include "linux/e2e_page.h"
@@ -36,11 +36,9 @@
 #include "linux/page_bridge.h"
 #include "linux/page_view.h"
 #include "linux/secret_keychain.h"
-#include "linux/setup_hooks.h"
 #include "linux/stand_ins.h"
+#include "linux/system_clock.h"
 #include "linux/xdg_url_opener.h"
-#include "lock/lock_watcher.h"
-#include "service/alert_stream.h"
 
 namespace zimo::linux_shell {
 
@@ -156,7 +154,8 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   if (!key)
     die(fmt::format("invoke key: {}", key.error()));
   Runtime runtime(clock);
-  App app{core, platform, runtime, options.origin, service_seams()};
+  App app{core, platform, runtime, options.origin};
+  app.config_dir = app_config_dir();
   CommandTable table = build_command_table();
   if (options.developer_extras)
     register_e2e_menus_commands(table, menus);
@@ -186,14 +185,7 @@ void on_view_close(WebKitWebView*, gpointer shell) {
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
   load_page(view, context);
 
-  SetupHooks hooks = linux_setup_hooks();
-  hooks.start_alert_stream = [](App& a) { start_alert_stream(a); };
-  hooks.start_lock_watcher = [](App& a) {
-    if (auto started = start_lock_watcher(a); !started)
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                              started.error());
-  };
-  if (auto setup = setup_app(app, hooks); !setup)
+  if (auto setup = setup_app(app); !setup)
     die(fmt::format("setup failed: {}", setup.error()));
 
   gtk_main();

@@ -1,6 +1,6 @@
 #include "lock/keychain_items.h"
 
-#include "core/app.h"
+#include "base/identity.h"
 
 namespace zimo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/secure.h"
+#include "base/secure.h"
 #include "platform/keychain.h"
 
 namespace zimo {

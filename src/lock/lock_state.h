@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/secure.h"
+#include "base/secure.h"
 
 namespace zimo {
 

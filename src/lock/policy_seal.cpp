@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "lock/base64.h"
-#include "lock/sodium_ready.h"
+#include "base/base64.h"
+#include "base/sodium_ready.h"
 #include "lock/vault_json.h"
 
 namespace zimo {

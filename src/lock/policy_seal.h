@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/secure.h"
+#include "base/secure.h"
 #include "lock/lock_state.h"
 
 namespace zimo {

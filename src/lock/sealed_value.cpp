@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "lock/base64.h"
-#include "lock/random.h"
-#include "lock/sodium_ready.h"
+#include "base/base64.h"
+#include "base/random.h"
+#include "base/sodium_ready.h"
 
 namespace zimo {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/secure.h"
+#include "base/secure.h"
 
 namespace zimo {
 

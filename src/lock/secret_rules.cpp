@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lock/base64.h"
+#include "base/base64.h"
+#include "base/utf8.h"
 #include "lock/device_token.h"
 #include "lock/kdf.h"
 #include "lock/keychain_items.h"
 #include "lock/policy_seal.h"
 #include "lock/sealed_value.h"
-#include "lock/utf8_scalars.h"
 #include "lock/vault_store.h"
 
 namespace zimo {

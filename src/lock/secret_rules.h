@@ -8,10 +8,10 @@
 #include <expected>
 #include <string_view>
 
-#include "core/secure.h"
+#include "base/clock.h"
+#include "base/secure.h"
 #include "lock/lock_error.h"
 #include "lock/lock_state.h"
-#include "platform/clock.h"
 #include "platform/keychain.h"
 
 namespace zimo {

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lock/utf8_scalars.h"
+#include "base/utf8.h"
 
 namespace zimo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "platform/biometrics.h"
-#include "platform/clock.h"
 
 namespace zimo {
 

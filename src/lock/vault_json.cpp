@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "lock/strict_json.h"
+#include "base/strict_json.h"
 
 namespace zimo {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lock/base64.h"
+#include "base/base64.h"
 #include "lock/keychain_items.h"
 #include "lock/vault_json.h"
 

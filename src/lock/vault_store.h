@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/secure.h"
+#include "base/secure.h"
 #include "lock/lock_state.h"
 #include "platform/keychain.h"
 

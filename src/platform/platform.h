@@ -2,8 +2,8 @@
 // Every platform service the core uses, passed in when the application is built. The Linux
 // shell fills it with the real implementations; tests fill it with fakes.
 
+#include "base/clock.h"
 #include "platform/biometrics.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/keychain.h"
 #include "platform/menus.h"

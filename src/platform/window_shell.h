@@ -5,6 +5,7 @@
 // Threads: `post`, `emit` and `exit` may be called from any thread. Every other call must be
 // made on the main thread; other threads reach it with `post` (see `call_on_main`).
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -15,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/json.h"
+#include "base/json.h"
 
 namespace zimo {
 
@@ -84,6 +85,13 @@ class WindowShell {
     std::optional<MonitorInfo> primary = primary_monitor();
     return primary ? std::optional<double>(primary->scale) : std::nullopt;
   }
+  // Takes the process out of the taskbar and the pager (the accessory application of other
+  // desktops). Failures are ignored.
+  virtual void make_accessory() = 0;
+  // Calls `fn` on the main thread every `period` for the life of the process. The click-through
+  // test reads the window through the toolkit, so it runs there rather than on a thread.
+  virtual void run_every(std::chrono::milliseconds period, std::function<void()> fn) = 0;
+
   // The cursor in physical pixels; none when it cannot be read.
   virtual std::optional<PointF> cursor_position() = 0;
 };

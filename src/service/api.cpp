@@ -1,6 +1,6 @@
 #include "service/api.h"
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace zimo {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.h"
-#include "core/secure.h"
+#include "base/json.h"
+#include "base/secure.h"
 #include "service/api_error.h"
 #include "service/http_client.h"
 

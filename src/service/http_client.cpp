@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/identity.h"
 #include "service/ca_roots.h"
 #include "service/proxy_env.h"
 
@@ -254,7 +255,7 @@ struct HttpClient::Impl {
     set(CURLOPT_SHARE, share.get());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_ERRORBUFFER, errbuf);
-    set(CURLOPT_USERAGENT, "ZimoDesktop/0.3.1");
+    set(CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PROTOCOLS_STR, protocols);
     set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/secure.h"
+#include "base/secure.h"
 
 namespace zimo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Background report to the service of how the desktop is protected.
 
-#include "core/secure.h"
+#include "base/secure.h"
 #include "lock/lock_state.h"
 #include "service/http_client.h"
 

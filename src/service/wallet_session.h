@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/secure.h"
+#include "base/secure.h"
 
 namespace zimo {
 

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.h"
+#include "base/json.h"
 
 namespace zimo::test {
 

@@ -7,8 +7,7 @@ namespace zimo::test {
 
 LockApp::LockApp(TestAppOptions options) : TestApp(std::move(options)) {
   lock([](LockState& s) { s.kdf_default = kFastKdf; });
-  app->seams.start_alert_stream = [this](App&) { ++stream_starts; };
-  app->seams.server_logout = [this](App&, SecretString token) { logouts.push_back(token.str()); };
+  app->tasks = tasks;
 }
 
 void LockApp::install(const VaultFile& vault, std::optional<Key32> dek,

@@ -44,8 +44,9 @@ struct LockApp : TestApp {
   // Names of the events sent so far, in order.
   std::vector<std::string> event_names();
 
-  int stream_starts = 0;
-  std::vector<std::string> logouts;
+  RecordingTasks tasks;
+  int& stream_starts = tasks.stream_starts;
+  std::vector<std::string>& logouts = tasks.logouts;
 };
 
 }  // namespace zimo::test

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "lock/base64.h"
+#include "base/base64.h"
 #include "lock/device_token.h"
 #include "lock/kdf.h"
 #include "lock/policy_seal.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tasks/alert_stream.h"
 #include "fakes.h"
-#include "service/alert_stream.h"
 
 namespace zimo {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_context.h"
+#include "app/app_context.h"
 
 namespace zimo {
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/bridge.h"
+#include "app/bridge.h"
 
 namespace zimo {
 namespace {

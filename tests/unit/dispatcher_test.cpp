@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/args.h"
-#include "core/dispatcher.h"
+#include "app/dispatcher.h"
+#include "base/args.h"
 #include "fakes.h"
 
 namespace zimo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/explorer.h"
+#include "app/commands/explorer.h"
 #include "fakes.h"
 
 namespace zimo {

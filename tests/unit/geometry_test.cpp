@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/geometry.h"
+#include "app/commands/geometry.h"
 #include "fakes.h"
 
 namespace zimo {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/guards.h"
-#include "core/lock_status.h"
-#include "core/session_events.h"
-#include "core/utf8.h"
+#include "app/session/guards.h"
+#include "app/session/lock_status.h"
+#include "app/session/session_events.h"
+#include "base/utf8.h"
 #include "fakes.h"
 #include "lock/vault_json.h"
 #include "lock/vault_store.h"

@@ -4,8 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/lock_status.h"
-#include "lock/base64.h"
+#include "app/session/lock_status.h"
+#include "base/base64.h"
+#include "base/identity.h"
 #include "lock/launch.h"
 #include "lock/policy_seal.h"
 #include "lock/vault_json.h"
@@ -237,19 +238,15 @@ TEST(Unlock, TheRightSecretUnlocksAndStartsTheStreamOnlyForANewToken) {
   EXPECT_EQ(bare.lock_events().size(), 1u);
 }
 
-TEST(Unlock, AnAppWithoutAServiceLayerStillUnlocksAndSetsUp) {
-  // An empty seam is skipped, never called: a call would throw after the vault had opened and
-  // tell the page the unlock failed.
+TEST(Unlock, UnlockAndSetupLeaveTheTokenLive) {
   const std::string token = device_token('s');
   LockApp t;
-  t.app->seams = {};
   t.install(make_vault(kPin, key_filled(6), {}, token));
   Reply r = t.call("unlock", secret(kPin));
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ((*r)["live"], true);
 
   LockApp fresh;
-  fresh.app->seams = {};
   fresh.keychain.put("device-token", token);
   Reply setup = fresh.call("lock_setup", Json{{"secret", "2580"}, {"touchId", false}});
   ASSERT_TRUE(setup.has_value()) << setup.error();

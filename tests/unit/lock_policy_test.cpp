@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lock_status.h"
-#include "lock/base64.h"
+#include "app/session/lock_status.h"
+#include "base/base64.h"
 #include "lock/policy_seal.h"
 #include "lock_fixture.h"
 

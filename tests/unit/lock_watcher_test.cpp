@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lock/lock_watcher.h"
+#include "app/tasks/lock_watcher.h"
 #include "lock_fixture.h"
 
 namespace zimo {

@@ -2,9 +2,10 @@
 
 #include <memory>
 
-#include "core/menu_actions.h"
-#include "core/quick_menu.h"
-#include "core/tray_menu.h"
+#include "app/menus/menu_actions.h"
+#include "app/menus/quick_menu.h"
+#include "app/menus/tray_menu.h"
+#include "base/identity.h"
 #include "fakes.h"
 #include "vault_fixture.h"
 

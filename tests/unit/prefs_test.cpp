@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/prefs_commands.h"
-#include "core/prefs_file.h"
+#include "app/commands/prefs.h"
+#include "app/prefs_file.h"
 #include "fakes.h"
 
 namespace zimo {

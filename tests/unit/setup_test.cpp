@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/menu_actions.h"
-#include "core/setup.h"
-#include "core/tray_menu.h"
+#include "app/menus/menu_actions.h"
+#include "app/menus/tray_menu.h"
+#include "app/setup.h"
 #include "fakes.h"
 
 namespace zimo {
@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TestApp;
 
-// A test application whose setup hooks record the order they ran in, with what the state was
-// at that moment.
+// A test application whose background tasks and shell record the order they ran in, with what the
+// state was at that moment.
 struct SetupApp : TestApp {
   SetupApp() {
     std::string tmpl = (fs::temp_directory_path() / "zimo-setup-XXXXXX").string();
@@ -26,10 +26,14 @@ struct SetupApp : TestApp {
       throw std::runtime_error("mkdtemp");
     dir = tmpl;
     app->config_dir = dir;
-    hooks.make_accessory = [this] { steps.push_back(note("accessory")); };
-    hooks.start_alert_stream = [this](App&) { steps.push_back(note("stream")); };
-    hooks.start_lock_watcher = [this](App&) { steps.push_back(note("watcher")); };
-    hooks.start_hit_test = [this](App&) { steps.push_back(note("hit test")); };
+    app->tasks = tasks;
+    // The click-through test is the one timer setup starts.
+    auto record = [this](std::string what) {
+      static constexpr std::string_view kTimer = "timer";
+      steps.push_back(note(std::string_view(what) == kTimer ? std::string("hit test") : what));
+    };
+    tasks.observe = record;
+    shell.observe = record;
   }
   ~SetupApp() {
     runtime.wait_idle();
@@ -53,7 +57,7 @@ struct SetupApp : TestApp {
   }
 
   fs::path dir;
-  SetupHooks hooks;
+  test::RecordingTasks tasks;
   std::vector<std::string> steps;
 };
 
@@ -65,7 +69,7 @@ TEST(Setup, RunsInOrderAndBuildsTheTray) {
     if (token)
       t.token_in_memory();
 
-    ASSERT_TRUE(setup_app(*t.app, t.hooks).has_value());
+    ASSERT_TRUE(setup_app(*t.app).has_value());
     std::vector<std::string> expected = {"accessory"};
     if (token)
       expected.push_back("stream +prefs +tray");
@@ -82,7 +86,7 @@ TEST(Setup, RunsInOrderAndBuildsTheTray) {
 
 TEST(Setup, TrayItemsFollowTheStateAndTrayEventsReachTheirHandler) {
   SetupApp t;
-  ASSERT_TRUE(setup_app(*t.app, t.hooks).has_value());
+  ASSERT_TRUE(setup_app(*t.app).has_value());
   t.runtime.wait_idle();  // window shown by show_main_later
   auto& toggle = *t.menus.tray_items[0];
   auto& pause = *t.menus.tray_items[1];
@@ -109,7 +113,7 @@ TEST(Setup, ATrayThatCannotBeBuiltFailsSetupBeforeAnythingStarts) {
   SetupApp t;
   t.token_in_memory();
   t.menus.fail_tray = "no menu item";
-  auto result = setup_app(*t.app, t.hooks);
+  auto result = setup_app(*t.app);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "no menu item");
   EXPECT_EQ(t.steps, (std::vector<std::string>{"accessory"}));
@@ -120,19 +124,16 @@ TEST(Setup, ATrayThatCannotBeBuiltFailsSetupBeforeAnythingStarts) {
 
 TEST(Setup, AThreadThatCannotStartFailsSetup) {
   SetupApp t;
-  t.hooks.start_hit_test = [](App&) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  };
-  auto result = setup_app(*t.app, t.hooks);
+  t.tasks.fail_watcher = "unable to start the lock watcher: Resource temporarily unavailable";
+  auto result = setup_app(*t.app);
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().starts_with("unable to start the hit test thread: "))
-      << result.error();
+  EXPECT_EQ(result.error(), *t.tasks.fail_watcher);
   EXPECT_EQ(t.steps, (std::vector<std::string>{"accessory", "watcher +tray"}));
 }
 
 TEST(ShowMainLater, ShowsTheHiddenWindowAfterFourSecondsWithoutTouchingTheToggle) {
   SetupApp t;
-  ASSERT_TRUE(setup_app(*t.app, t.hooks).has_value());
+  ASSERT_TRUE(setup_app(*t.app).has_value());
   t.runtime.wait_idle();
   EXPECT_EQ(t.clock.sleeps(), (std::vector<std::uint64_t>{4000}));
   EXPECT_TRUE(t.shell.visible.load());

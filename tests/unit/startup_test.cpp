@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "app/startup.h"
+#include "base/base64.h"
 #include "fakes.h"
-#include "lock/base64.h"
 #include "lock/policy_seal.h"
 #include "lock/vault_json.h"
 #include "vault_fixture.h"

@@ -1,0 +1,65 @@
+#include "app/session/session_events.h"
+
+#include "lock/keychain_items.h"
+#include "lock/vault_store.h"
+#include "service/lock_report.h"
+
+namespace zimo {
+
+Json linked_lost(std::string_view why) {
+  return Json{{"linked", false}, {"why", std::string(why)}};
+}
+
+Json linked_done(Json device) {
+  return Json{{"device", std::move(device)}, {"linked", true}};
+}
+
+void wallet_lock(App& app, std::string_view reason) {
+  bool had = app.core->wallet_session.with([](std::optional<WalletSession>& session) {
+    bool open = session.has_value();
+    session.reset();
+    return open;
+  });
+  if (had)
+    app.shell().emit("wallet_locked", Json(std::string(reason)));
+  app.core->bridge_quotes.with([](auto& quotes) { quotes.clear(); });
+}
+
+void unlink_rejected(App& app, std::string_view message) {
+  Keychain& keychain = app.platform.keychain;
+  app.core->vault_state.with([&](LockState& state) {
+    if (state.token) {
+      state.token->clear();
+      state.token.reset();
+    }
+    if (state.vault) {
+      state.vault->tok.reset();
+      (void)save_vault(keychain, state);  // the token is gone from memory whatever happens here
+    }
+    keychain_delete(keychain, KeychainItem::DeviceToken);
+  });
+  app.core->stream_gen.fetch_add(1);
+  app.clock().wake();  // a stream asleep in its back-off ends now
+  app.core->proposals.with([](auto& proposals) { proposals.clear(); });
+  app.shell().emit("linked", linked_lost(message));
+}
+
+void report_lock_method(App& app) {
+  struct Report {
+    SecretString token;
+    SecretKind kind;
+    bool touch_id;
+  };
+  auto report = app.core->vault_state.with([](LockState& state) -> std::optional<Report> {
+    if (!state.vault || !state.token)
+      return std::nullopt;
+    return Report{*state.token, state.vault->kind, state.vault->policy.touchId};
+  });
+  if (!report)
+    return;
+  app.runtime.spawn([core = app.core, report = std::move(*report)] {
+    send_lock_method(*core->client, report.token, report.kind, report.touch_id);
+  });
+}
+
+}  // namespace zimo

@@ -1,0 +1,34 @@
+#pragma once
+// State changes that several subsystems trigger, each with the event that tells the page, and
+// the payloads of the state events.
+//
+// Threads: any (main thread, tasks, the lock watcher). Each takes the locks of `Core` it needs
+// one at a time; callers hold none.
+
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "base/json.h"
+
+namespace zimo {
+
+// "linked" when the desktop stops being linked: {linked: false, why}.
+Json linked_lost(std::string_view why);
+// "linked" when a link completes: {device, linked: true}.
+Json linked_done(Json device);
+
+// Ends the wallet step-up session: "wallet_locked" with `reason` only when one was open; the
+// bridge quotes are always forgotten. Reasons: "closed", "locked", "idle", "expired".
+void wallet_lock(App& app, std::string_view reason);
+
+// The service no longer accepts the device token: forget it in memory, in the vault and in
+// the keychain item "device-token", end the alert stream, drop the pending proposals, and send
+// "linked" {linked: false, why: message}. The PIN, the policy and the lock state stay.
+void unlink_rejected(App& app, std::string_view message);
+
+// Tells the service how the desktop is protected, in a task nobody waits for; does nothing
+// without a vault or without a token in memory.
+void report_lock_method(App& app);
+
+}  // namespace zimo

@@ -1,0 +1,244 @@
+#include "app/tasks/alert_stream.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/session/guards.h"
+#include "app/session/session_events.h"
+#include "service/api.h"
+#include "service/sse_reader.h"
+
+namespace zimo {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::uint64_t kLookbackMs = 300'000;
+constexpr std::uint64_t kIdleAfterMs = 600'000;
+constexpr std::size_t kMaxPhraseKindBytes = 24;
+
+bool is_phrase_kind(const Json& e) {
+  if (!e.is_string())
+    return false;
+  const auto& s = e.get_ref<const std::string&>();
+  return s.size() <= kMaxPhraseKindBytes &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+}
+
+std::string text_or(const Json& obj, const char* key, std::string_view fallback) {
+  const Json* v = json_member(obj, key);
+  return v && v->is_string() ? v->get<std::string>() : std::string(fallback);
+}
+
+// Called from a stream task: the visibility of the window belongs to the main thread.
+bool main_window_hidden(WindowShell& shell) {
+  return call_on_main(
+      shell, [&shell] { return shell.main_window_exists() && !shell.main_window_visible(); });
+}
+
+// One stream task: its generation, its cursor and its back-off.
+class StreamTask {
+ public:
+  StreamTask(App& app, std::uint64_t gen) : app_(app), core_(*app.core), gen_(gen) {
+    const std::uint64_t now = app.now_ms();
+    since_ = now > kLookbackMs ? now - kLookbackMs : 0;
+  }
+
+  void run() {
+    while (!stale()) {
+      if (core_.paused.load()) {
+        sleep(kPausedStep);
+        continue;
+      }
+      auto token = core_.vault_state.with([](LockState& s) { return clone_token(s); });
+      if (!token)
+        return;  // a later unlock or link starts a new task
+      if (!connect(*token))
+        return;
+    }
+  }
+
+ private:
+  bool stale() const { return core_.stream_gen.load() != gen_; }
+  void sleep(seconds d) {
+    (void)app_.runtime.sleep_for(d, [this] { return stale(); });
+  }
+
+  // The wait after a connection that did not work, and the next one doubled.
+  void back_off(bool report) {
+    if (report)
+      emit_conn(app_, false, backoff_);
+    sleep(seconds(backoff_));
+    backoff_ = std::min(backoff_ * 2, kMaxBackoffS);
+  }
+
+  ServiceRequest request(SecretString token) {
+    const bool calls = core_.prefs.with([](Prefs& p) { return p.calls; });
+    const std::uint64_t now = app_.now_ms();
+    const bool idle = core_.vault_state.with([&](LockState& s) {
+      return !s.vault || !s.unlocked ||
+             (now > s.last_activity && now - s.last_activity >= kIdleAfterMs);
+    });
+    ServiceRequest req;
+    req.method = "GET";
+    req.path = alert_path(since_, calls, idle);
+    req.token = std::move(token);
+    req.headers.push_back(HttpHeader{"accept", SecretString("text/event-stream"), false});
+    req.timeout = kStreamTimeout;
+    return req;
+  }
+
+  // One connection and what follows it. False when the task is to end.
+  bool connect(SecretString token) {
+    HttpRequest http = service_http_request(*core_.client, request(std::move(token)));
+    SseReader reader;
+    bool opened = false;
+    std::uint64_t opened_at = 0;
+    std::size_t blocks = 0;
+    auto open = [&] {
+      opened = true;
+      opened_at = app_.clock().uptime_ms();
+      emit_conn(app_, true, 0);
+    };
+    http.on_open = [&](std::uint16_t) {
+      open();
+      return !stale();
+    };
+    http.on_body = [&](std::string_view piece) {
+      if (stale())
+        return false;
+      SseFeed fed = reader.feed(piece);
+      if (fed.overflow)
+        return false;  // the buffer is gone: reconnect
+      if (fed.blocks > 0)
+        backoff_ = kFirstBackoffS;  // the connection works
+      blocks += fed.blocks;
+      for (const std::string& data : fed.alerts)
+        handle_alert(data);
+      return true;
+    };
+    http.cancelled = [this] { return stale(); };
+
+    auto reply = core_.client->send(http);
+    if (stale())
+      return false;
+    if (!reply) {
+      back_off(/*report=*/true);
+      return true;
+    }
+    if (reply->status >= 200 && reply->status <= 299) {
+      if (!opened)
+        open();
+      // The connection ended (its 75 s, the service, a break or an over-long block). One that
+      // delivered a block or ran for a while is followed at once; one that ended at once with
+      // nothing would otherwise make a tight loop, so it waits like a failure, quietly.
+      if (blocks > 0 || app_.clock().uptime_ms() - opened_at >= kQuickEndMs) {
+        backoff_ = kFirstBackoffS;
+        return true;
+      }
+      back_off(/*report=*/false);
+      return true;
+    }
+    ApiError error = judge_reply(*reply).error();
+    if (error.kind == ApiError::Kind::Unauthorized) {
+      unlink_rejected(app_, error.message);
+      return false;
+    }
+    if (error.kind == ApiError::Kind::Http && error.status == 404) {
+      sleep(kNoStreamWait);  // no stream for this device now: ask again later, quietly
+      return true;
+    }
+    back_off(/*report=*/true);
+    return true;
+  }
+
+  void handle_alert(const std::string& text) {
+    auto data = parse_json_text(text);
+    if (!data)
+      return;
+    if (const Json* at = json_member(*data, "at"); at && at->is_number_unsigned())
+      since_ = std::max(since_, at->get<std::uint64_t>());
+    deliver_alert(app_, *data);
+  }
+
+  App& app_;
+  Core& core_;
+  const std::uint64_t gen_;
+  std::uint64_t since_ = 0;
+  std::uint32_t backoff_ = kFirstBackoffS;
+};
+
+}  // namespace
+
+void start_alert_stream(App& app) {
+  const std::uint64_t gen = app.core->stream_gen.fetch_add(1) + 1;
+  app.clock().wake();  // an older task asleep in its back-off ends now
+  app.runtime.spawn([&app, gen] { alert_stream(app, gen); });
+}
+
+void alert_stream(App& app, std::uint64_t gen) {
+  StreamTask(app, gen).run();
+}
+
+void emit_conn(App& app, bool ok, std::uint32_t retry_s) {
+  const bool was_ok = app.core->stream_ok.exchange(ok);
+  if (ok && was_ok)
+    return;
+  app.shell().emit("conn", Json{{"ok", ok}, {"retryS", ok ? Json(nullptr) : Json(retry_s)}});
+}
+
+std::string alert_path(std::uint64_t since, bool calls, bool idle) {
+  return fmt::format("/api/desktop/alerts?since={}&calls={}&idle={}", since, calls ? 1 : 0,
+                     idle ? 1 : 0);
+}
+
+std::string_view alert_title(const Json& kind) {
+  if (kind.is_string()) {
+    const auto& k = kind.get_ref<const std::string&>();
+    if (k == "fill")
+      return "🍌 A trade filled";
+    if (k == "exit")
+      return "🍌 A position closed";
+    if (k == "order")
+      return "🍌 An order finished";
+    if (k == "watch")
+      return "👀 A wallet you watch moved";
+    if (k == "call")
+      return "🏃 New call";
+  }
+  return "🍌 New alert";
+}
+
+Json redact_alert(const Json& data) {
+  auto or_null = [&](const char* key) {
+    const Json* v = json_member(data, key);
+    return v ? *v : Json(nullptr);
+  };
+  const Json* ev = json_member(data, "ev");
+  const Json* e = ev ? json_member(*ev, "e") : nullptr;
+  const Json* kind = json_member(data, "kind");
+  return Json{
+      {"at", or_null("at")},
+      {"body", kRedactedBody},
+      {"event", e && is_phrase_kind(*e) ? *e : Json(nullptr)},
+      {"id", or_null("id")},
+      {"kind", kind && kind->is_string() ? *kind : Json("")},
+      {"level", "info"},
+      {"redacted", true},
+      {"title", alert_title(kind ? *kind : Json(nullptr))},
+  };
+}
+
+void deliver_alert(App& app, const Json& data) {
+  const bool details = app.core->vault_state.with(
+      [](LockState& s) { return s.vault && (s.unlocked || !s.vault->policy.hideDetails); });
+  const Json payload = details ? data : redact_alert(data);
+  WindowShell& shell = app.shell();
+  if (main_window_hidden(shell))
+    app.platform.notifier.notify(text_or(payload, "title", "Zimo"), text_or(payload, "body", ""));
+  shell.emit("alert", payload);
+}
+
+}  // namespace zimo

@@ -1,0 +1,109 @@
+#include "app/tasks/lock_watcher.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <thread>
+
+#include "app/session/lock_status.h"
+#include "app/session/session_events.h"
+#include "lock/secret_rules.h"
+
+namespace zimo {
+
+std::uint64_t sleep_gap_ms(ClockReading last, ClockReading now) {
+  const std::uint64_t wall = now.wall >= last.wall ? now.wall - last.wall : 0;
+  if (now.uptime < last.uptime)
+    return wall;  // no uptime difference to take away
+  const std::uint64_t awake = now.uptime - last.uptime;
+  return wall > awake ? wall - awake : 0;
+}
+
+std::optional<std::string_view> wallet_end_reason(bool open, const WatchedWallet& session,
+                                                  std::uint64_t now) {
+  if (!open)
+    return "locked";
+  const std::uint64_t unused = now > session.last_use ? now - session.last_use : 0;
+  if (now >= session.expires_at || unused > kWalletIdleMaxMs)
+    return "idle";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> lock_reason(const WatchedLock& lock, std::uint64_t now,
+                                            std::uint64_t sleep_gap, bool screen_locked) {
+  if (!lock.open)
+    return std::nullopt;
+  if (lock.on_sleep) {
+    if (sleep_gap > kSleepGapMs)
+      return kWhySlept;
+    if (screen_locked)
+      return kWhyScreenLocked;
+  }
+  const std::uint64_t away = now > lock.last_activity ? now - lock.last_activity : 0;
+  if (lock.idle_min != 0 && away >= std::uint64_t{lock.idle_min} * 60'000)
+    return kWhyAway;
+  return std::nullopt;
+}
+
+LockWatcher::LockWatcher(App& app)
+    : app_(app), last_{app.clock().wall_ms(), app.clock().uptime_ms()} {}
+
+void LockWatcher::tick() {
+  const ClockReading now{now_ms(app_.clock()), app_.clock().uptime_ms()};
+  const std::uint64_t gap = sleep_gap_ms(last_, now);
+  last_ = now;
+
+  const WatchedLock lock = app_.core->vault_state.with([](LockState& s) {
+    WatchedLock w;
+    w.open = s.vault && s.unlocked;
+    if (s.vault) {
+      w.on_sleep = s.vault->policy.onSleep;
+      w.idle_min = s.vault->policy.idleMin;
+    }
+    w.last_activity = s.last_activity;
+    return w;
+  });
+
+  const auto wallet = app_.core->wallet_session.with(
+      [](std::optional<WalletSession>& s) -> std::optional<WatchedWallet> {
+        if (!s)
+          return std::nullopt;
+        return WatchedWallet{s->expiresAt, s->lastUse};
+      });
+  if (wallet) {
+    if (auto reason = wallet_end_reason(lock.open, *wallet, now.wall))
+      wallet_lock(app_, *reason);
+  }
+  if (!lock.open)
+    return;
+
+  // The desktop is asked only when its answer can matter.
+  const bool screen_locked = lock.on_sleep && app_.platform.screen_lock.is_locked();
+  const auto why = lock_reason(lock, now.wall, gap, screen_locked);
+  if (!why)
+    return;
+  // A lock that happened since the reading above is harmless: locking twice changes nothing.
+  app_.core->vault_state.with([](LockState& s) { forget_key(s); });
+  emit_lock(app_, std::string(*why));
+}
+
+std::expected<void, std::string> start_lock_watcher(App& app) {
+  try {
+    std::thread([&app, core = app.core] {
+      LockWatcher watcher(app);
+      for (;;) {
+        app.clock().sleep_for(kWatchTick, {});
+        try {
+          watcher.tick();
+        } catch (...) {
+          // One bad tick must not end the watcher: the next one decides afresh.
+        }
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(fmt::format("unable to start the lock watcher: {}", e.what()));
+  }
+  return {};
+}
+
+}  // namespace zimo
