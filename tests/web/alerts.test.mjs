@@ -3,7 +3,8 @@ import { afterEach, beforeEach, mock, test } from "node:test";
 import { install_document } from "./fake_dom.mjs";
 import { fake_bridge, page_modules } from "./support.mjs";
 
-const { alerts, bubble, bridge, mascot, placement, state } = await page_modules();
+const { alerts, bubble, bridge, mascot, placement, start, state } = await page_modules();
+start.wire_ui();
 
 let doc;
 

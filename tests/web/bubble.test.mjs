@@ -3,7 +3,8 @@ import { afterEach, beforeEach, mock, test } from "node:test";
 import { install_document } from "./fake_dom.mjs";
 import { fake_bridge, page_modules } from "./support.mjs";
 
-const { bubble: b, bridge, mascot, panel, placement, small_talk, state } = await page_modules();
+const { bubble: b, bridge, chips, mascot, panel, placement, small_talk, start, state, visibility } = await page_modules();
+start.wire_ui();
 
 let doc;
 
@@ -174,7 +175,7 @@ test("an action that opens the panel drops the queue", async () => {
   b.say("queued", { alert: true });
   buttons()[0].dispatch("click");
   await Promise.resolve();
-  assert.equal(panel.showing_view(), "positions");
+  assert.equal(visibility.showing_view(), "positions");
   assert.equal(b.BubbleQueue.length, 0);
   close();
   tick(10_000);
@@ -193,7 +194,7 @@ test("a click on an alert bubble opens the alerts with the queue cleared; on a p
   el("bubble").find("text").dispatch("click");
   assert.ok(!shown());
   assert.equal(b.BubbleQueue.length, 0);
-  assert.equal(panel.showing_view(), "alerts");
+  assert.equal(visibility.showing_view(), "alerts");
 });
 
 test("hide_bubble with clear empties the queue; without it the next alert follows", () => {
@@ -218,7 +219,7 @@ test("a phrase speaks with its chips; each chip acts on the phrase's context", a
       { label: "Sell…", act: "sell" },
     ],
   };
-  b.say_phrase(phrase, { alert: true, level: "warn", ticker: "$ZIMO", chain: "solana", token: "Zm1" });
+  chips.say_phrase(phrase, { alert: true, level: "warn", ticker: "$ZIMO", chain: "solana", token: "Zm1" });
   assert.deepEqual(
     buttons().map((x) => x.textContent),
     ["Why did it dump?", "Show position", "Sell…"],
@@ -229,7 +230,7 @@ test("a phrase speaks with its chips; each chip acts on the phrase's context", a
   buttons()[2].dispatch("click");
   await Promise.resolve();
   assert.ok(!shown());
-  assert.equal(panel.showing_view(), "chat");
+  assert.equal(visibility.showing_view(), "chat");
   assert.equal(el("msg").value, "sell 25% of $ZIMO");
   assert.equal(doc.activeElement, el("msg"));
 });
@@ -248,14 +249,14 @@ test("run_chip: where each act leads", async () => {
   ];
   for (const [act, arg, context, view] of cases) {
     close();
-    await b.run_chip({ label: act, act, arg }, context);
-    assert.equal(panel.showing_view(), view, act);
+    await chips.run_chip({ label: act, act, arg }, context);
+    assert.equal(visibility.showing_view(), view, act);
   }
   assert.equal(el("msg").value, "sell 25% of it", "no ticker in the context reads as it");
 
   close();
   b.hide_bubble();
-  await b.run_chip({ label: "Nice 🍌", act: "ack" }, {});
+  await chips.run_chip({ label: "Nice 🍌", act: "ack" }, {});
   assert.ok(small_talk.SmallTalk.ack.includes(text()), text());
   tick(2000);
   assert.ok(!shown(), "an ack shows 2000 ms");
@@ -273,7 +274,7 @@ test("the tp chip opens the wallet settings with its target, 2 when it reads as 
     [undefined, 2],
   ];
   for (const [arg, tp] of cases) {
-    await b.run_chip({ label: "Set TP", act: "tp", arg }, {});
+    await chips.run_chip({ label: "Set TP", act: "tp", arg }, {});
     assert.deepEqual(state.page.pending_wallet_entry, { section: "settings", tp }, `arg ${arg}`);
   }
 });
@@ -287,7 +288,7 @@ test("why_text names the token and chain when the context has them", () => {
     [{ ticker: "$ZIMO", chain: "base" }, "$ZIMO"],
     [{}, "it"],
   ];
-  for (const [context, head] of cases) assert.equal(b.why_text(context), head + tail);
+  for (const [context, head] of cases) assert.equal(chips.why_text(context), head + tail);
 });
 
 test("showing and hiding the bubble lays the window out around it and back", async () => {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, mock, test } from "node:test";
 import { install_document } from "./fake_dom.mjs";
 import { fake_bridge, page_modules } from "./support.mjs";
 
-const { alerts, bubble, bridge, lock_view, login, mascot, placement, state } = await page_modules();
+const { alerts, bubble, bridge, lock_view, login, mascot, panel, placement, state } = await page_modules();
 
 const EASY = "That PIN is too easy to guess — avoid 1111 or 1234-style PINs.";
 const LENGTH = "A PIN is 4–8 digits (or use a passphrase of 8+ characters).";
@@ -171,7 +171,7 @@ test("pin_input: a password input without autocomplete, at most 128 characters",
 
 test("setup refuses an entry the core would refuse, without asking the core", () => {
   set_status(false, lock_status({ setup: true }));
-  login.render_setup();
+  login.render_setup(panel.view_context("setup"));
   const view = el("setup");
   const note = () => view.find("note").textContent;
   for (const [first, again, message] of [
@@ -193,7 +193,7 @@ test("setup sets the PIN with the Touch ID box where there is Touch ID, then mov
       set_status(linked, lock_status({ setup: true, bio }));
       const after = lock_status({ locked: false, bio, policy: { touchId: bio } });
       install_core({ lock_setup: after });
-      login.render_setup();
+      login.render_setup(panel.view_context("setup"));
       const view = el("setup");
       const box = view.all("input").find((i) => i.type === "checkbox");
       assert.equal(box !== undefined, bio, `bio ${bio}: the Touch ID box`);
@@ -226,7 +226,7 @@ test("setup sets the PIN with the Touch ID box where there is Touch ID, then mov
 test("a failed setup shows the core's message and lets the user try again", async () => {
   set_status(false, lock_status({ setup: true }));
   install_core({ lock_setup: new Error("keychain unavailable") });
-  login.render_setup();
+  login.render_setup(panel.view_context("setup"));
   const view = el("setup");
   submit(view, "2580", "2580");
   await flush();
@@ -241,7 +241,7 @@ test("the lock view offers Touch ID only where the Mac has it and the policy all
     [true, false, false],
   ]) {
     set_status(true, lock_status({ bio, policy: { touchId } }));
-    login.render_lock();
+    login.render_lock(panel.view_context("lock"));
     const view = el("lock");
     const touch = button_named(view, "Use Touch ID");
     assert.equal(touch !== null, offered, `bio ${bio}, touchId ${touchId}`);
@@ -262,7 +262,7 @@ test("the lock view's lines follow the lock state", () => {
   ];
   for (const [lock, placeholder, tampered, still] of cases) {
     set_status(true, lock);
-    login.render_lock();
+    login.render_lock(panel.view_context("lock"));
     const all = texts(el("lock"));
     assert.equal(el("lock").all("input")[0].placeholder, placeholder);
     assert.equal(all.includes(TAMPERED), tampered);
@@ -273,13 +273,13 @@ test("the lock view's lines follow the lock state", () => {
 
 test("with 7 failures the lock view counts the tries left; a 65 s back-off counts down to Try again", () => {
   set_status(true, lock_status({ fails: 7 }));
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   let view = el("lock");
   assert.equal(view.find("note").textContent, "3 tries left before Zimo wipes her saved login.");
   assert.equal(button_named(view, "Unlock").disabled, false);
 
   set_status(true, lock_status({ fails: 7, waitMs: 65_000 }));
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   view = el("lock");
   const unlock = button_named(view, "Unlock");
   const lines = () => view.all("div").filter((d) => d.className === "note" && !d.hidden).map((d) => d.textContent);
@@ -302,7 +302,7 @@ test("with 7 failures the lock view counts the tries left; a 65 s back-off count
 test("a wrong PIN shows the tries left and a 30 s countdown with Unlock disabled", async () => {
   set_status(true, lock_status({ fails: 3 }));
   install_core({ unlock: new Error("E_WRONG 6 30000") });
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   const view = el("lock");
   const unlock = button_named(view, "Unlock");
   const input = view.all("input")[0];
@@ -343,7 +343,7 @@ test("unlock failures without a wait: the message and Unlock again", async () =>
   for (const [error, message] of cases) {
     set_status(true, lock_status({ bio: true, policy: { touchId: true } }));
     install_core({ unlock: new Error(error) });
-    login.render_lock();
+    login.render_lock(panel.view_context("lock"));
     const view = el("lock");
     button_named(view, "Use Touch ID").dispatch("click");
     await flush();
@@ -356,7 +356,7 @@ test("unlock failures without a wait: the message and Unlock again", async () =>
 test("a Touch ID refusal during a back-off keeps the countdown and Unlock disabled", async () => {
   set_status(true, lock_status({ fails: 4, waitMs: 60_000, bio: true, policy: { touchId: true } }));
   install_core({ unlock: new Error("E_NEED_PIN") });
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   const view = el("lock");
   button_named(view, "Use Touch ID").dispatch("click");
   await flush();
@@ -371,7 +371,7 @@ test("a right PIN unlocks, keeps the answer and goes to chat", async () => {
   set_status(true, lock_status({ fails: 2 }));
   install_core({ unlock: open });
   core.status = { ...core.status, lock: open };
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   submit(el("lock"), "2468");
   await flush();
   assert.equal(state.page.status.lock.locked, false);
@@ -386,7 +386,7 @@ test("the tenth wrong PIN (E_WIPED) lands in setup with the wipe text", async ()
   set_status(true, lock_status({ fails: 9 }));
   install_core({ unlock: new Error("E_WIPED") });
   core.status = { ...state.default_status(), linked: false };
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   submit(el("lock"), "0000");
   await flush();
   assert.deepEqual(fake.names(), ["unlock", "status"]);
@@ -399,7 +399,7 @@ test("the tenth wrong PIN (E_WIPED) lands in setup with the wipe text", async ()
   // With the panel closed the same text is a bubble of its own, shown for 12 s.
   el("panel").hidden = true;
   set_status(true, lock_status({ fails: 9 }));
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   submit(el("lock"), "0000");
   await flush();
   assert.equal(el("bubble").find("text").textContent, WIPED);
@@ -415,7 +415,9 @@ test("Forgot PIN unlinks after a second click and ends in setup with no alerts",
   install_core({ unlink: { revoked: false } });
   core.status = { ...state.default_status(), linked: false };
   alerts.alert_list.push({ id: "a1", title: "old" });
-  login.render_lock();
+  alerts.on_alert({ id: "a2", title: "unread" });
+  assert.equal(el("abadge").hidden, false);
+  login.render_lock(panel.view_context("lock"));
   const reset = button_named(el("lock"), "Forgot PIN — unlink & reset");
   reset.dispatch("click");
   assert.equal(reset.textContent, "Click again: Zimo forgets her login + PIN; you'll set a new PIN and re-link");
@@ -425,13 +427,18 @@ test("Forgot PIN unlinks after a second click and ends in setup with no alerts",
   assert.deepEqual(fake.names(), ["unlink", "status"]);
   assert.equal(alerts.alert_list.length, 0);
   assert.equal(el("setup").hidden, false);
+  // Nothing of the old login counts: no badge, and an alert sent again is new.
+  assert.equal(el("abadge").hidden, true);
+  alerts.on_alert({ id: "a2", title: "unread" });
+  assert.equal(alerts.alert_list.length, 1);
+  alerts.clear_alerts();
 });
 
 // ---- connect ----
 
 function show_connect() {
   set_status(false, lock_status({ locked: false }));
-  login.render_connect();
+  login.render_connect(panel.view_context("connect"));
   return el("connect");
 }
 
@@ -506,7 +513,7 @@ test("a back-off read a while ago only counts what is left of it when the lock v
   set_status(true, lock_status({ fails: 5, waitMs: 300_000 }));
   await state.refresh_status();
   tick(200_000);
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   let view = el("lock");
   const waiting = () => view.all("div").filter((d) => d.className === "note" && !d.hidden).map((d) => d.textContent);
   assert.deepEqual(waiting(), ["5 tries left before Zimo wipes her saved login.", "Too many wrong PINs — wait 2 min."]);
@@ -514,7 +521,7 @@ test("a back-off read a while ago only counts what is left of it when the lock v
   assert.deepEqual(waiting(), ["Try again."]);
 
   // Shown again after the back-off ended, the view waits no more.
-  login.render_lock();
+  login.render_lock(panel.view_context("lock"));
   view = el("lock");
   assert.deepEqual(waiting(), ["5 tries left before Zimo wipes her saved login."]);
   assert.equal(button_named(view, "Unlock").disabled, false);

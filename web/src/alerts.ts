@@ -1,27 +1,17 @@
-// Alerts, scans, the watch list and the positions view. The road of an alert to the badge and
-// the bubble stands; until the rest is built the views stay empty, an alert bubble carries no
-// contract row and nothing is scanned.
+// The alerts the page keeps: the list, the ids already seen, the unread count on the Alerts tab's
+// badge, and the road of a new alert to the badge, the mascot and the bubble. The alerts view
+// only shows this list; it is reached through the page's hooks, never imported here.
 
-import { say, say_phrase } from "./bubble";
+import { say } from "./bubble";
+import { say_phrase } from "./chips";
+import { by_id, set_text } from "./dom";
 import { set_mood } from "./mascot";
-import { panel_open, showing_view, update_badge } from "./panel";
 import { alert_phrase } from "./phrase_book";
 import type { Mood } from "./sprite";
-import { page, page_locked, type Level } from "./state";
+import { page, page_locked, type AlertItem, type Level } from "./state";
 import { is_plain_object } from "./storage";
-
-export interface AlertItem {
-  id?: unknown;
-  title?: string;
-  body?: string;
-  level?: string;
-  at?: number;
-  token?: string;
-  chain?: string;
-  redacted?: boolean;
-  event?: string;
-  ev?: Record<string, unknown>;
-}
+import { ui } from "./ui_hooks";
+import { panel_open, showing_view } from "./visibility";
 
 export const ALERTS_KEPT = 100;
 const ALERT_MOOD_MS = 4000;
@@ -32,6 +22,25 @@ const LEVEL_MOODS: Readonly<Record<string, Mood>> = { good: "hype", bad: "rekt",
 export const alert_list: AlertItem[] = [];
 // An alert's id may be any JSON value; it is kept as its JSON text, so 5 and "5" stay apart.
 export const seen_alert_ids = new Set<string>();
+
+export function update_badge(): void {
+  const badge = by_id("abadge");
+  set_text(badge, String(Math.min(page.unread_count, 99)));
+  badge.hidden = page.unread_count <= 0;
+}
+
+export function mark_alerts_read(): void {
+  page.unread_count = 0;
+  update_badge();
+}
+
+// Forgets every alert, so none shows or counts as unread after a reset or a lock that hides
+// details, and one sent again later is taken as new.
+export function clear_alerts(): void {
+  alert_list.length = 0;
+  seen_alert_ids.clear();
+  mark_alerts_read();
+}
 
 function level_of(item: AlertItem): Level | undefined {
   return typeof item.level === "string" && LEVELS.includes(item.level) ? (item.level as Level) : undefined;
@@ -53,7 +62,7 @@ export function on_alert(payload: unknown): void {
   while (alert_list.length > ALERTS_KEPT) alert_list.shift();
 
   if (showing_view() === "alerts") {
-    render_alerts();
+    ui().refresh_view("alerts");
   } else {
     page.unread_count += 1;
     update_badge();
@@ -88,21 +97,8 @@ export function on_alert(payload: unknown): void {
   });
 }
 
-// The contract and transaction row of an alert; none until the alerts view is built.
+// The contract and transaction row of an alert's bubble; none until the alerts view is built.
+// It stays here rather than in the view, which reads this module's list.
 export function alert_meta(_item: AlertItem): HTMLElement | null {
   return null;
 }
-
-export function render_alerts(): void {}
-
-export function render_conn(): void {}
-
-export function render_positions(): void {}
-
-export function scan_token(
-  _address: string,
-  _chain: string | null,
-  _via: "typed" | "clipboard" | "alert" | "menu" = "typed",
-): void {}
-
-export function replay_scans(): void {}

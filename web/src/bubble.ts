@@ -1,18 +1,13 @@
 // How the mascot speaks: the speech bubble beside it while the panel is closed, the one-line toast
-// under the tab bar while the panel is open, the alerts waiting for the bubble, and the chips
-// that a phrase offers.
+// under the tab bar while the panel is open, and the alerts waiting for the bubble.
 
-import { scan_token } from "./alerts";
-import { send_to_agent } from "./chat";
 import { by_id, make_element, set_text } from "./dom";
 import { set_mood } from "./mascot";
-import { open_panel, panel_open, show_wallet } from "./panel";
-import type { Phrase } from "./phrase_book";
-import type { Chip } from "./phrases";
 import { relayout } from "./placement";
-import { small_talk } from "./small_talk";
 import type { Level } from "./state";
 import { clean_text } from "./text";
+import { ui } from "./ui_hooks";
+import { bubble_showing, panel_open } from "./visibility";
 
 export type BubbleAction = readonly [label: string, handler: () => void];
 
@@ -28,30 +23,13 @@ export interface BubbleRequest extends BubbleOptions {
   text: string;
 }
 
-// The context a phrase's chips run with: the token, chain and ticker of what the phrase is about.
-export interface ChipContext {
-  token?: string | null;
-  chain?: string | null;
-  ticker?: string | null;
-}
-
-export interface PhraseOptions extends ChipContext {
-  level?: Level;
-  ms?: number;
-  alert?: boolean;
-  meta?: HTMLElement | null;
-}
-
 export const BUBBLE_MS = 6000;
 export const LEAVE_MS = 3000;
 export const NEXT_MS = 350;
 export const QUEUE_MAX = 10;
 export const TOAST_MS = 5000;
 export const TOAST_LIMIT = 300;
-export const PHRASE_MS = 9000;
 const TALK_MS = 1600;
-const ACK_MS = 2000;
-const CHAT_INPUT_LIMIT = 2000;
 const BUBBLE_CLASSES: readonly string[] = ["good", "bad", "warn"];
 
 const bubble = {
@@ -69,11 +47,6 @@ let toast_timer: ReturnType<typeof setTimeout> | null = null;
 
 function element(id: string): HTMLElement | null {
   return typeof document === "undefined" ? null : document.getElementById(id);
-}
-
-export function bubble_showing(): boolean {
-  const el = element("bubble");
-  return el !== null && !el.hidden;
 }
 
 // Tests start each case afresh.
@@ -170,70 +143,6 @@ export function show_toast(text: string, level?: Level): void {
   }, TOAST_MS);
 }
 
-export function say_phrase(phrase: Phrase, options: PhraseOptions = {}): void {
-  const actions = phrase.chips.map((chip): BubbleAction => [chip.label, () => void run_chip(chip, options)]);
-  const request: BubbleOptions = { ms: options.ms ?? PHRASE_MS, actions };
-  if (options.level !== undefined) request.level = options.level;
-  if (options.alert !== undefined) request.alert = options.alert;
-  if (options.meta !== undefined) request.meta = options.meta;
-  say(phrase.text, request);
-}
-
-function given(v: unknown): string | null {
-  return typeof v === "string" && v !== "" ? v : null;
-}
-
-// What the "why" chips ask the agent.
-export function why_text(context: ChipContext): string {
-  const ticker = given(context.ticker) ?? "it";
-  const token = given(context.token);
-  const chain = given(context.chain);
-  const about = token ? `${ticker} (${token}${chain ? ` on ${chain}` : ""})` : ticker;
-  return `${about}: look it up and tell me what happened — why did it move?`;
-}
-
-export async function run_chip(chip: Chip, context: ChipContext = {}): Promise<void> {
-  const ticker = given(context.ticker) ?? "it";
-  const token = given(context.token);
-  const chain = given(context.chain);
-  switch (chip.act) {
-    case "positions":
-    case "alerts":
-    case "chat":
-      await open_panel(chip.act);
-      return;
-    case "wallet":
-      await show_wallet(null);
-      return;
-    case "tp": {
-      const tp = Number(chip.arg);
-      await show_wallet({ section: "settings", tp: Number.isFinite(tp) && tp !== 0 ? tp : 2 });
-      return;
-    }
-    case "ack":
-      say(small_talk("ack"), { ms: ACK_MS });
-      return;
-    case "sell": {
-      const opened = open_panel("chat");
-      const input = by_id<HTMLInputElement>("msg");
-      input.value = clean_text(`sell 25% of ${ticker}`, CHAT_INPUT_LIMIT);
-      input.focus();
-      await opened;
-      return;
-    }
-    case "why": {
-      const opened = open_panel("chat");
-      send_to_agent(why_text(context));
-      await opened;
-      return;
-    }
-    case "scan":
-      if (token) scan_token(token, chain, "alert");
-      else await open_panel("chat");
-      return;
-  }
-}
-
 function clear_timer(): void {
   if (bubble.timer !== null) clearTimeout(bubble.timer);
   bubble.timer = null;
@@ -271,7 +180,7 @@ function wire(el: HTMLElement): void {
   el.addEventListener("click", (e) => {
     if (on_button(e.target) || bubble.current?.alert !== true) return;
     hide_bubble(true);
-    void open_panel("alerts");
+    void ui().open_panel("alerts");
   });
   el.addEventListener("mouseenter", () => clear_timer());
   el.addEventListener("mouseleave", () => {

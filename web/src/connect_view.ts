@@ -3,9 +3,10 @@
 
 import { invoke } from "./bridge";
 import { button } from "./controls";
-import { by_id, make_element, set_text } from "./dom";
-import { error_text, page, service_host } from "./state";
+import { make_element, set_text } from "./dom";
+import { page, service_host } from "./state";
 import { is_plain_object } from "./storage";
+import type { ViewContext } from "./view_context";
 
 // What the page keeps of `link_start`'s answer: only the code the user has to pass on.
 export interface LinkCode {
@@ -71,7 +72,7 @@ function link_code(reply: unknown): LinkCode {
   return {};
 }
 
-async function start_link(connect: HTMLButtonElement, error: HTMLElement): Promise<void> {
+async function start_link(ctx: ViewContext, connect: HTMLButtonElement, error: HTMLElement): Promise<void> {
   if (connect.disabled) return;
   connect.disabled = true;
   set_text(connect, "Getting a code…");
@@ -80,17 +81,17 @@ async function start_link(connect: HTMLButtonElement, error: HTMLElement): Promi
   try {
     reply = await invoke("link_start");
   } catch (e) {
-    set_text(error, `⚠️ ${await error_text(e)}`);
+    set_text(error, `⚠️ ${await ctx.error_text(e)}`);
     connect.disabled = false;
     set_text(connect, "Try again");
     return;
   }
   link_state.pending = link_code(reply);
   link_state.last_hint = null;
-  render_connect();
+  render_connect(ctx);
 }
 
-async function cancel_link(cancel: HTMLButtonElement): Promise<void> {
+async function cancel_link(ctx: ViewContext, cancel: HTMLButtonElement): Promise<void> {
   if (cancel.disabled) return;
   cancel.disabled = true;
   try {
@@ -101,10 +102,10 @@ async function cancel_link(cancel: HTMLButtonElement): Promise<void> {
     return;
   }
   forget_link();
-  render_connect();
+  render_connect(ctx);
 }
 
-function start_part(): HTMLElement[] {
+function start_part(ctx: ViewContext): HTMLElement[] {
   const intro = make_element(
     "p",
     "muted",
@@ -115,7 +116,7 @@ function start_part(): HTMLElement[] {
   const connect = button("Connect", "primary");
   const error = make_element("div", "note");
   error.setAttribute("role", "status");
-  connect.addEventListener("click", () => void start_link(connect, error));
+  connect.addEventListener("click", () => void start_link(ctx, connect, error));
   return [intro, connect, error];
 }
 
@@ -127,11 +128,11 @@ function callout_box(callout: HintCallout): HTMLElement {
   return box;
 }
 
-function pending_part(link: LinkCode): HTMLElement[] {
+function pending_part(ctx: ViewContext, link: LinkCode): HTMLElement[] {
   const code = link.userCode ?? "";
   const callout = link_state.last_hint === null ? null : hint_callout(link_state.last_hint, code);
   const cancel = button("Cancel");
-  cancel.addEventListener("click", () => void cancel_link(cancel));
+  cancel.addEventListener("click", () => void cancel_link(ctx, cancel));
   return [
     make_element("p", "muted", "Approve this code — it's only valid for 10 minutes:"),
     make_element("div", "code", code),
@@ -142,8 +143,8 @@ function pending_part(link: LinkCode): HTMLElement[] {
   ];
 }
 
-export function render_connect(): void {
+export function render_connect(ctx: ViewContext): void {
   const heading = make_element("h3", undefined, "Connect Zimo to your quillmar account");
-  const rest = link_state.pending ? pending_part(link_state.pending) : start_part();
-  by_id("connect").replaceChildren(heading, ...rest);
+  const rest = link_state.pending ? pending_part(ctx, link_state.pending) : start_part(ctx);
+  ctx.root.replaceChildren(heading, ...rest);
 }

@@ -3,8 +3,9 @@
 
 import { hide_bubble } from "./bubble";
 import { invoke_quietly, listen, start_dragging } from "./bridge";
-import { close_panel, open_panel, panel_open, show_view, TABS, toggle_panel } from "./panel";
+import { close_panel, open_panel, show_view, TABS, toggle_panel } from "./panel";
 import { page, page_locked } from "./state";
+import { panel_open } from "./visibility";
 
 export const CLICK_MS = 230;
 export const DRAG_PX = 4;

@@ -1,19 +1,19 @@
 // The lock view: unlock with the PIN or Touch ID, sit out the back-off after wrong entries, and
 // the way out for a forgotten PIN.
 
-import { alert_list } from "./alerts";
+import { clear_alerts } from "./alerts";
 import { say } from "./bubble";
 import { invoke } from "./bridge";
 import { button, message_line, pin_input, two_click } from "./controls";
-import { by_id, make_element, set_text } from "./dom";
+import { make_element, set_text } from "./dom";
 import { set_mood } from "./mascot";
-import { show_view } from "./panel";
-import { format_wait, map_error, page, refresh_status, wait_left, type LockStatus } from "./state";
-import { is_plain_object } from "./storage";
+import { format_wait, is_lock_status, map_error, page, refresh_status, wait_left, type LockStatus } from "./state";
+import type { ViewContext } from "./view_context";
 
 export const COUNTDOWN_TICK_MS = 1000;
 
 interface LockForm {
+  ctx: ViewContext;
   input: HTMLInputElement;
   unlock: HTMLButtonElement;
   note: HTMLElement;
@@ -58,13 +58,7 @@ function start_countdown(ms: number, form: LockForm): void {
   countdown = setInterval(tick, COUNTDOWN_TICK_MS);
 }
 
-export function is_lock_status(v: unknown): v is LockStatus {
-  return (
-    is_plain_object(v) && typeof v["setup"] === "boolean" && typeof v["locked"] === "boolean" && is_plain_object(v["policy"])
-  );
-}
-
-async function unlocked(): Promise<void> {
+async function unlocked(ctx: ViewContext): Promise<void> {
   stop_countdown();
   try {
     await refresh_status();
@@ -73,7 +67,7 @@ async function unlocked(): Promise<void> {
   }
   say("Unlocked! 🍌", { level: "good", ms: 2500 });
   set_mood("happy");
-  show_view(page.status.linked ? "chat" : "connect");
+  ctx.show_view(page.status.linked ? "chat" : "connect");
 }
 
 async function refused(error: unknown, form: LockForm): Promise<void> {
@@ -86,7 +80,7 @@ async function refused(error: unknown, form: LockForm): Promise<void> {
       // The "lock" event that follows a wipe reads the state again.
     }
     set_mood("rekt", 4000);
-    show_view("setup");
+    form.ctx.show_view("setup");
     say(e.text, { level: "bad", ms: 12_000 });
     return;
   }
@@ -121,24 +115,24 @@ async function unlock(secret: string | null, form: LockForm): Promise<void> {
   form.input.value = "";
   if (ok) {
     if (is_lock_status(reply)) page.status.lock = reply;
-    await unlocked();
+    await unlocked(form.ctx);
   } else {
     await refused(failure, form);
   }
 }
 
-async function forget_pin(): Promise<void> {
+async function forget_pin(ctx: ViewContext): Promise<void> {
   await invoke("unlink");
   try {
     await refresh_status();
   } catch {
     // The core's "lock" event brings the copy up to date.
   }
-  alert_list.length = 0;
-  show_view("setup");
+  clear_alerts();
+  ctx.show_view("setup");
 }
 
-export function render_lock(): void {
+export function render_lock(ctx: ViewContext): void {
   stop_countdown();
   const lock = page.status.lock;
   const parts: HTMLElement[] = [make_element("h3", undefined, "🔒 Zimo is locked")];
@@ -164,7 +158,7 @@ export function render_lock(): void {
   wait.hidden = true;
   form_el.append(input, row, note, wait);
   parts.push(form_el);
-  const form: LockForm = { input, unlock: unlock_button, note, wait, busy: false };
+  const form: LockForm = { ctx, input, unlock: unlock_button, note, wait, busy: false };
 
   form_el.addEventListener("submit", (e) => {
     e.preventDefault();
@@ -193,10 +187,10 @@ export function render_lock(): void {
     two_click(
       button("Forgot PIN — unlink & reset", "danger"),
       "Click again: Zimo forgets her login + PIN; you'll set a new PIN and re-link",
-      forget_pin,
+      () => forget_pin(ctx),
     ),
   );
-  by_id("lock").replaceChildren(...parts);
+  ctx.root.replaceChildren(...parts);
 
   if (lock.fails >= 3) set_text(note, `${lock.maxFails - lock.fails} tries left before Zimo wipes her saved login.`);
   start_countdown(wait_left(lock), form);

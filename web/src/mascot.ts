@@ -2,8 +2,6 @@
 // padlock, the outfit it wears and the glow around it.
 
 import { centre_x, type Placement, type Rect } from "./geometry";
-import { bubble_showing } from "./bubble";
-import { panel_open } from "./panel";
 import { last_placement, placement_box, placement_work, stroll_direction, stroll_step } from "./placement";
 import {
   compose_sprite,
@@ -19,6 +17,7 @@ import {
 } from "./sprite";
 import { locked_with_pin, page } from "./state";
 import { is_plain_object, read_json, read_key, write_key } from "./storage";
+import { bubble_showing, panel_open } from "./visibility";
 
 export const TICK_MS = 180;
 export const SCALE = 5;

@@ -1,28 +1,42 @@
-// The panel and its eight views: which view may show, opening and closing, the tab bar, the
-// badge and where the keyboard focus goes.
+// The panel and its eight views: which view may show, opening and closing, the tab bar and where
+// the keyboard focus goes. The panel is the only module that knows every view.
+//
+// How a view plugs in: its module exports `render_<name>(ctx: ViewContext)` and builds the view
+// inside `ctx.root` on every show; it asks for other views with `ctx.show_view`, shows failures
+// with `ctx.error_text` and wraps prompts in `ctx.busy`. Add its name to `ViewName` (state.ts) and
+// `VIEWS` (visibility.ts), its element to index.html, and one row to `RENDERERS` below. A view never
+// imports the panel or another view; a module below the panel that must reach one (a bubble chip,
+// the alert store, a timer) goes through `ui()` from ui_hooks.ts, which start.ts fills in.
 
-import { render_alerts, render_positions } from "./alerts";
+import { mark_alerts_read } from "./alerts";
+import { render_alerts } from "./alerts_view";
 import { hide_bubble, say } from "./bubble";
 import { set_focus } from "./bridge";
-import { by_id, set_text } from "./dom";
-import { render_connect, render_lock, render_setup } from "./login";
+import { show_chat } from "./chat";
+import { render_connect } from "./connect_view";
+import { by_id } from "./dom";
+import { render_lock } from "./lock_view";
 import { set_mood } from "./mascot";
 import { relayout } from "./placement";
+import { render_positions } from "./positions_view";
 import { render_settings } from "./settings";
+import { render_setup } from "./setup_view";
 import type { Mood } from "./sprite";
-import { page, page_locked, type LastTab, type Level, type LockStatus, type ViewName, type WalletEntry } from "./state";
+import {
+  map_error,
+  page,
+  page_locked,
+  refresh_status,
+  while_busy,
+  type LastTab,
+  type Level,
+  type LockStatus,
+  type ViewName,
+  type WalletEntry,
+} from "./state";
+import type { ViewContext } from "./view_context";
+import { panel_open, showing_view, VIEWS, view_visible } from "./visibility";
 import { close_wallet, open_wallet_view, type WalletHooks } from "./wallet";
-
-export const VIEWS: readonly ViewName[] = [
-  "lock",
-  "setup",
-  "connect",
-  "chat",
-  "alerts",
-  "positions",
-  "wallet",
-  "settings",
-];
 
 // The tab bar's five buttons in order.
 export const TABS: readonly ViewName[] = ["chat", "alerts", "positions", "wallet", "settings"];
@@ -56,44 +70,50 @@ export function default_view(): ViewName {
   return page.status.linked ? page.last_tab : "connect";
 }
 
-function element(id: string): HTMLElement | null {
-  return typeof document === "undefined" ? null : document.getElementById(id);
-}
-
-export function panel_open(): boolean {
-  const panel = element("panel");
-  return panel !== null && !panel.hidden;
-}
-
-export function showing_view(): ViewName | null {
-  if (!panel_open()) return null;
-  return VIEWS.find((v) => element(v)?.hidden === false) ?? null;
-}
-
-function view_visible(v: ViewName): boolean {
-  return element(v)?.hidden === false;
-}
-
-export function update_badge(): void {
-  const badge = by_id("abadge");
-  set_text(badge, String(Math.min(page.unread_count, 99)));
-  badge.hidden = page.unread_count <= 0;
-}
-
 export function wallet_hooks(): WalletHooks {
   return {
-    async busy<T>(operation: Promise<T>): Promise<T> {
-      page.busy += 1;
-      try {
-        return await operation;
-      } finally {
-        page.busy -= 1;
-      }
-    },
+    busy: while_busy,
     say: (text: string, level: Level) => say(text, { level, ms: 5000 }),
     react: (mood: Mood) => set_mood(mood, 2500),
     bio: () => page.status.lock.bio && page.status.lock.policy.touchId,
   };
+}
+
+function open_wallet(ctx: ViewContext): void {
+  const entry = page.pending_wallet_entry;
+  page.pending_wallet_entry = null;
+  open_wallet_view(ctx.root, wallet_hooks(), entry);
+}
+
+// Each view is built anew on every show, except the chat, whose transcript stays.
+const RENDERERS: Readonly<Record<ViewName, (ctx: ViewContext) => void>> = {
+  lock: render_lock,
+  setup: render_setup,
+  connect: render_connect,
+  chat: show_chat,
+  alerts: render_alerts,
+  positions: render_positions,
+  wallet: open_wallet,
+  settings: render_settings,
+};
+
+// The text of a failure for a view; the codes that mean the lock state moved also bring the
+// page's copy up to date and turn an open panel to where the routing now leads.
+export async function error_text(error: unknown): Promise<string> {
+  const e = map_error(error);
+  if (e.code === "locked" || e.code === "setup" || e.code === "wiped") {
+    try {
+      await refresh_status();
+    } catch {
+      // The copy stays as it was; the text still explains the failure.
+    }
+    if (panel_open()) show_view("lock");
+  }
+  return e.text;
+}
+
+export function view_context(view: ViewName): ViewContext {
+  return { root: by_id(view), show_view, error_text, busy: while_busy };
 }
 
 export function show_view(asked: string): void {
@@ -108,37 +128,14 @@ export function show_view(asked: string): void {
     tab.tabIndex = on ? 0 : -1;
   }
   by_id("lockbtn").hidden = page_locked();
-  switch (target) {
-    case "lock":
-      render_lock();
-      break;
-    case "setup":
-      render_setup();
-      break;
-    case "connect":
-      render_connect();
-      break;
-    case "positions":
-      render_positions();
-      break;
-    case "alerts":
-      page.unread_count = 0;
-      update_badge();
-      render_alerts();
-      break;
-    case "settings":
-      render_settings();
-      break;
-    case "wallet": {
-      const entry = page.pending_wallet_entry;
-      page.pending_wallet_entry = null;
-      open_wallet_view(by_id("wallet"), wallet_hooks(), entry);
-      break;
-    }
-    case "chat":
-      break;
-  }
+  if (target === "alerts") mark_alerts_read();
+  RENDERERS[target](view_context(target));
   focus_view();
+}
+
+// Builds the showing view again for news it shows, leaving the focus where the user has it.
+export function refresh_view(view: ViewName): void {
+  if (showing_view() === view) RENDERERS[view](view_context(view));
 }
 
 export function focus_view(): void {

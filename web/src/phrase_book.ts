@@ -1,10 +1,9 @@
 // Picks the mascot's line for an event: a template whose slots all have values, not one of the
 // last few said for that kind, and with nothing but a bare line while the app is locked.
 
-import type { AlertItem } from "./alerts";
 import { PHRASE_KINDS, PhraseBank, PhraseChips, PhraseMoods, type Chip, type PhraseKind } from "./phrases";
 import type { Mood } from "./sprite";
-import { page_locked } from "./state";
+import { page_locked, type AlertItem } from "./state";
 import { is_plain_object } from "./storage";
 
 export interface Phrase {

@@ -3,12 +3,11 @@
 import { say } from "./bubble";
 import { invoke } from "./bridge";
 import { button, message_line, option_row, pin_input } from "./controls";
-import { by_id, make_element, set_text } from "./dom";
-import { is_lock_status } from "./lock_view";
+import { make_element, set_text } from "./dom";
 import { set_mood } from "./mascot";
-import { show_view } from "./panel";
 import { check_secret } from "./secret";
-import { map_error, page, refresh_status } from "./state";
+import { is_lock_status, map_error, page, refresh_status } from "./state";
+import type { ViewContext } from "./view_context";
 
 interface SetupForm {
   first: HTMLInputElement;
@@ -18,7 +17,7 @@ interface SetupForm {
   note: HTMLElement;
 }
 
-async function set_pin(form: SetupForm): Promise<void> {
+async function set_pin(ctx: ViewContext, form: SetupForm): Promise<void> {
   if (form.submit.disabled) return;
   const secret = form.first.value;
   const problem = check_secret(secret, form.again.value);
@@ -49,10 +48,10 @@ async function set_pin(form: SetupForm): Promise<void> {
     level: "good",
   });
   set_mood("happy");
-  show_view(linked ? "chat" : "connect");
+  ctx.show_view(linked ? "chat" : "connect");
 }
 
-export function render_setup(): void {
+export function render_setup(ctx: ViewContext): void {
   const form_el = make_element("form", "login");
   const first = pin_input("New PIN or passphrase");
   const again = pin_input("Repeat it");
@@ -69,10 +68,10 @@ export function render_setup(): void {
   const form: SetupForm = { first, again, touch_id, submit, note };
   form_el.addEventListener("submit", (e) => {
     e.preventDefault();
-    void set_pin(form);
+    void set_pin(ctx, form);
   });
 
-  by_id("setup").replaceChildren(
+  ctx.root.replaceChildren(
     make_element("h3", undefined, "🔒 First, protect Zimo with a PIN"),
     make_element(
       "p",

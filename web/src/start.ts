@@ -1,18 +1,22 @@
 // The page's start-up: read the core's state, place the window, listen to the core, then tell
 // the core the page is ready and say hello.
 
-import { alert_list, on_alert, render_conn, replay_scans, scan_token, seen_alert_ids } from "./alerts";
+import { clear_alerts, on_alert } from "./alerts";
+import { render_conn } from "./alerts_view";
 import { hide_bubble, say } from "./bubble";
 import { invoke_quietly, listen } from "./bridge";
-import { chat_placeholder } from "./chat";
+import { chat_placeholder, send_to_agent } from "./chat";
 import { companion_timers, greet } from "./companion";
+import { forget_link, hint_callout, link_state } from "./connect_view";
 import { by_id } from "./dom";
-import { forget_link, hint_callout, link_state, render_connect } from "./login";
 import { current_outfit, mascot_tick, set_mood } from "./mascot";
-import { open_panel, panel_open, show_view, showing_view, update_badge } from "./panel";
+import { open_panel, refresh_view, show_view, show_wallet, view_context } from "./panel";
 import { dom_placement, init_placement, on_window_moved, relayout } from "./placement";
+import { replay_scans, scan_token } from "./scans";
 import { stop_clipboard_poll, watch_clipboard } from "./settings";
 import { page, page_locked, refresh_status, type ConnState } from "./state";
+import { set_ui_hooks, ui } from "./ui_hooks";
+import { panel_open, showing_view } from "./visibility";
 import { on_wallet_locked } from "./wallet";
 
 const MOVE_DEBOUNCE_MS = 220;
@@ -44,7 +48,7 @@ function on_link_hint(payload: unknown): void {
   if (!callout || payload === link_state.last_hint) return;
   link_state.last_hint = payload;
   if (showing_view() === "connect") {
-    render_connect();
+    refresh_view("connect");
     return;
   }
   say(`${callout.title} — click me for the details.`, {
@@ -60,7 +64,7 @@ function on_conn(payload: unknown): void {
   const conn: ConnState = { ok: p.ok === true };
   if (typeof p.retryS === "number") conn.retryS = p.retryS;
   page.conn = conn;
-  if (showing_view() === "alerts") render_conn();
+  if (showing_view() === "alerts") render_conn(view_context("alerts"));
 }
 
 async function on_lock(payload: unknown): Promise<void> {
@@ -73,10 +77,7 @@ async function on_lock(payload: unknown): Promise<void> {
   const locked = page_locked();
   if (locked && !was_locked) {
     if (page.status.lock.policy.hideDetails) {
-      alert_list.length = 0;
-      seen_alert_ids.clear();
-      page.unread_count = 0;
-      update_badge();
+      clear_alerts();
       hide_bubble(true);
     }
     set_mood("idle", 0);
@@ -111,20 +112,38 @@ function first_words(): void {
   } else if (lock.locked) {
     say("Zzz… I'm locked. Click me to unlock. 🔒", { ms: 7000 });
   } else if (linked) {
-    greet();
+    greet(ui());
   } else {
     say("Hi, I'm Zimo! Click me to connect your quillmar account.", { ms: 7000 });
   }
 }
 
+// Scans and questions for the agent land in the chat, whoever asked.
+function chat_context() {
+  return view_context("chat");
+}
+
+// Fills in the hooks that the modules below the panel reach it by. start_ui does this first; a
+// test that drives those modules without the whole start-up does it itself.
+export function wire_ui(): void {
+  set_ui_hooks({
+    open_panel,
+    refresh_view,
+    show_wallet,
+    send_to_agent: (text) => send_to_agent(chat_context(), text),
+    scan_token: (address, chain, via) => scan_token(chat_context(), address, chain, via),
+  });
+}
+
 export async function start_ui(): Promise<void> {
+  wire_ui();
   await refresh_status();
   await init_placement(dom_placement(by_id("zimoWrap"), by_id("bubble"), by_id("panel")), current_outfit());
   listen("alert", on_alert);
   listen("scan", (address) => {
-    if (!page_locked() && typeof address === "string") scan_token(address, null, "menu");
+    if (!page_locked() && typeof address === "string") scan_token(chat_context(), address, null, "menu");
   });
-  replay_scans();
+  replay_scans(chat_context());
   listen("linked", (p) => void on_linked(p));
   listen("link_hint", on_link_hint);
   listen("conn", on_conn);
@@ -145,5 +164,5 @@ export async function start_ui(): Promise<void> {
   await relayout();
   invoke_quietly("ready");
   first_words();
-  companion_timers();
+  companion_timers(ui());
 }

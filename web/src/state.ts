@@ -2,7 +2,7 @@
 // error strings.
 
 import { invoke } from "./bridge";
-import { panel_open, show_view } from "./panel";
+import { is_plain_object } from "./storage";
 
 export type Level = "good" | "bad" | "warn" | "info";
 export type ViewName =
@@ -37,6 +37,13 @@ export interface LockStatus {
   maxFails: number;
   waitMs: number;
   tampered: boolean;
+}
+
+// The lock commands answer with a `LockStatus`; anything else leaves the copy as it was.
+export function is_lock_status(v: unknown): v is LockStatus {
+  return (
+    is_plain_object(v) && typeof v["setup"] === "boolean" && typeof v["locked"] === "boolean" && is_plain_object(v["policy"])
+  );
 }
 
 export interface Prefs {
@@ -74,6 +81,20 @@ export interface UiError {
   code: UiErrorCode;
   text: string;
   waitMs?: number;
+}
+
+// An alert as the core sends it; every field may be missing or of another type.
+export interface AlertItem {
+  id?: unknown;
+  title?: string;
+  body?: string;
+  level?: string;
+  at?: number;
+  token?: string;
+  chain?: string;
+  redacted?: boolean;
+  event?: string;
+  ev?: Record<string, unknown>;
 }
 
 export interface WalletEntry {
@@ -138,6 +159,15 @@ export const page: PageState = {
   last_activity_ping: 0,
   pending_wallet_entry: null,
 };
+
+export async function while_busy<T>(operation: Promise<T>): Promise<T> {
+  page.busy += 1;
+  try {
+    return await operation;
+  } finally {
+    page.busy -= 1;
+  }
+}
 
 // The host named in texts about the service when the core has not told its origin yet.
 const FALLBACK_SERVICE_HOST = "quillmar.trade";
@@ -231,21 +261,6 @@ export function map_error(error: unknown, host: string = service_host()): UiErro
     };
   }
   return { code: "other", text: s.replace(/^Error: */, "") };
-}
-
-// The text of a failure for a view; the codes that mean the lock state moved also bring the
-// page's copy up to date and turn an open panel to where the routing now leads.
-export async function error_text(error: unknown): Promise<string> {
-  const e = map_error(error);
-  if (e.code === "locked" || e.code === "setup" || e.code === "wiped") {
-    try {
-      await refresh_status();
-    } catch {
-      // The copy stays as it was; the text still explains the failure.
-    }
-    if (panel_open()) show_view("lock");
-  }
-  return e.text;
 }
 
 export function conn_text(ok: boolean, retryS?: number | null, host: string = service_host()): string {
