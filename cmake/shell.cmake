@@ -80,6 +80,9 @@ set(ZIMO_E2E_PORT 18473 CACHE STRING "Loopback port of the fake service the test
 add_executable(zimo-e2e src/main.cpp)
 target_compile_definitions(zimo-e2e PRIVATE ZIMO_SERVICE_ORIGIN="http://127.0.0.1:${ZIMO_E2E_PORT}"
                                             ZIMO_DEVELOPER_EXTRAS=1)
+# The test-only commands are compiled into the test build alone.
+file(GLOB ZIMO_E2E_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/e2e/*.cpp)
+target_sources(zimo-e2e PRIVATE ${ZIMO_E2E_SOURCES})
 foreach(exe zimo zimo-e2e)
   target_link_libraries(${exe} PRIVATE zimo_shell zimo_warnings zimo_hardening)
 endforeach()

@@ -9,6 +9,9 @@ jobs="$(nproc)"
 echo "== format"
 scripts/format.sh --check
 
+echo "== layers"
+scripts/check-layers.sh
+
 echo "== build"
 scripts/build.sh build
 

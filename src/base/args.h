@@ -46,4 +46,11 @@ class Args {
     return std::unexpected(std::move(var##_result_.error())); \
   auto var = std::move(*var##_result_)
 
+// Returns the error of a Result<void>-like `expr` from the enclosing function.
+#define ZIMO_TRY_VOID(expr)                                    \
+  do {                                                         \
+    if (auto zimo_result_ = (expr); !zimo_result_)             \
+      return std::unexpected(std::move(zimo_result_.error())); \
+  } while (false)
+
 }  // namespace zimo

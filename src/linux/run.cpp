@@ -23,8 +23,6 @@
 #include "linux/app_icons.h"
 #include "linux/config_dir.h"
 #include "linux/dbus_screen_lock.h"
-#include "linux/e2e_menus.h"
-#include "linux/e2e_page.h"
 #include "linux/gobject_ptr.h"
 #include "linux/gtk_dialogs.h"
 #include "linux/gtk_menus.h"
@@ -157,8 +155,6 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   App app{core, platform, runtime, options.origin};
   app.config_dir = app_config_dir();
   CommandTable table = build_command_table();
-  if (options.developer_extras)
-    register_e2e_menus_commands(table, menus);
   // Main thread: the application-wide menu listener.
   menus.listen([&app](std::string_view id) { on_quick_menu(app, id); });
   PageBridge bridge(app, table, shell, std::move(*key));
@@ -176,8 +172,8 @@ void on_view_close(WebKitWebView*, gpointer shell) {
                     display && *display ? " " : "", display ? display : ""));
   }
   WebKitWebView* view = create_page_view(context, bridge, {options.developer_extras, *automation});
-  if (options.developer_extras)
-    register_e2e_page_commands(table, view);
+  if (options.test_commands)
+    options.test_commands(table, menus, view);
   GtkWindow* window = create_main_window(context, view);
   set_default_window_icon(window);
   shell.attach(window, view);

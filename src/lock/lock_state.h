@@ -63,6 +63,9 @@ struct LockState {
   bool unlocked = false;
   std::optional<Key32> dek;
   bool tampered = false;
+
+  // Open: a login is stored and unlocked, so its data key is in memory.
+  bool is_open() const { return vault.has_value() && unlocked; }
 };
 
 }  // namespace zimo

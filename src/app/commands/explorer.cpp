@@ -1,5 +1,7 @@
 #include "app/commands/explorer.h"
 
+#include "app/session/guards.h"
+
 #include <algorithm>
 
 namespace zimo {
@@ -52,8 +54,7 @@ void register_explorer_commands(CommandTable& table) {
   table.add("open_tx", RunsOn::Main, [](App& app, const Call& call) -> Reply {
     ZIMO_TRY(chain, call.args.text("chain"));
     ZIMO_TRY(hash, call.args.text("hash"));
-    bool unlocked = app.core->vault_state.with([](LockState& s) { return s.vault && s.unlocked; });
-    if (!unlocked)
+    if (!is_unlocked(app))
       return std::unexpected(std::string("locked"));
     std::optional<std::string> url = explorer_tx_url(chain, hash);
     if (!url)

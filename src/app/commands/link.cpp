@@ -21,15 +21,7 @@ namespace zimo {
 
 namespace {
 
-constexpr std::size_t kHostChars = 24;
 constexpr std::string_view kHintNoAccount = "no_account";
-
-std::optional<std::string> env_text(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v || !utf8_valid(v))
-    return std::nullopt;
-  return std::string(v);
-}
 
 Json or_null(const Json& value, std::string_view key) {
   const Json* v = json_member(value, key);
@@ -183,47 +175,6 @@ Reply link_start(App& app, const Call&) {
 }
 
 }  // namespace
-
-std::string device_name() {
-  std::string host =
-      env_text("HOSTNAME").or_else([] { return env_text("COMPUTERNAME"); }).value_or("Mac");
-  return "Zimo on " + cut_chars(host, kHostChars);
-}
-
-std::uint32_t poll_interval_s(const Json& reply) {
-  const Json* v = json_member(reply, "interval");
-  if (!v || !v->is_number_unsigned())
-    return kDefaultPollS;
-  return static_cast<std::uint32_t>(
-      std::clamp<std::uint64_t>(v->get<std::uint64_t>(), kMinPollS, kMaxPollS));
-}
-
-std::uint64_t link_lifetime_s(const Json& reply) {
-  const Json* v = json_member(reply, "expiresIn");
-  if (!v || !v->is_number_unsigned())
-    return kDefaultLifetimeS;
-  return std::min(v->get<std::uint64_t>(), kMaxLifetimeS);
-}
-
-std::expected<void, std::string> store_device_token(Keychain& keychain, LockState& state,
-                                                    const SecretString& token, const Key32& dek) {
-  if (!is_device_token(token.view()))
-    return std::unexpected(std::string("bad token"));
-  if (!state.vault)
-    return std::unexpected(std::string("set a PIN first"));
-  auto sealed = seal(dek, token.view(), kTokenLabel);
-  if (!sealed)
-    return std::unexpected(sealed.error());
-  std::optional<std::string> previous = std::exchange(state.vault->tok, std::move(*sealed));
-  if (auto saved = save_vault(keychain, state); !saved) {
-    // The keychain keeps the old record, so memory does too: a record that no longer matches
-    // the stored one would make every later vault write and check go wrong.
-    state.vault->tok = std::move(previous);
-    return std::unexpected(saved.error());
-  }
-  state.token = token;  // a token held before is zeroed by the assignment
-  return {};
-}
 
 void cancel_link(App& app) {
   app.core->link_gen.fetch_add(1);

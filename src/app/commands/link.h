@@ -13,33 +13,14 @@
 #include "app/app.h"
 #include "app/dispatcher.h"
 #include "base/secure.h"
+#include "lock/device_token_store.h"
 #include "lock/lock_state.h"
+#include "service/device_link.h"
 
 namespace zimo {
 
-inline constexpr std::uint32_t kDefaultPollS = 3;
-inline constexpr std::uint32_t kMinPollS = 2;
-inline constexpr std::uint32_t kMaxPollS = 30;
-inline constexpr std::uint64_t kDefaultLifetimeS = 600;
-inline constexpr std::uint64_t kMaxLifetimeS = 900;
-inline constexpr std::uint64_t kDeadlineGraceMs = 5'000;
 inline constexpr std::string_view kCodeExpired = "the code expired — press Connect again";
 inline constexpr std::string_view kSaveFailed = "couldn't save the login: ";
-
-// "Zimo on " and the host name from HOSTNAME, else COMPUTERNAME (set, valid UTF-8, not empty),
-// cut to 24 characters; "Zimo on Mac" without either.
-std::string device_name();
-
-// The poll interval and the code's lifetime from the service's `interval` and `expiresIn`:
-// whole non-negative numbers count, anything else takes the default.
-std::uint32_t poll_interval_s(const Json& reply);
-std::uint64_t link_lifetime_s(const Json& reply);
-
-// Seals `token` into the vault under `dek` and keeps it in memory. Called with the lock of
-// `vault_state` held. Errors: "bad token", "set a PIN first", or the keychain's text; on an error
-// the lock state is as it was.
-std::expected<void, std::string> store_device_token(Keychain& keychain, LockState& state,
-                                                    const SecretString& token, const Key32& dek);
 
 // Ends the link under way, if any: its poller stops at its next check without an event. The
 // wipe of the login and the reset by `unlink` call it, so that no link started under the old

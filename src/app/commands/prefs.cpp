@@ -1,5 +1,7 @@
 #include "app/commands/prefs.h"
 
+#include "app/session/guards.h"
+
 #include <fmt/format.h>
 
 #include <utility>
@@ -64,9 +66,7 @@ namespace {
 Reply set_prefs(App& app, const Call& call) {
   ZIMO_TRY(next, read_prefs_arg(call.args));
   Core& core = *app.core;
-  bool unlocked = core.vault_state.with([](LockState& s) { return s.vault && s.unlocked; });
-  if (!unlocked)
-    return std::unexpected(std::string("E_LOCKED"));
+  ZIMO_TRY_VOID(require_unlocked(app));
 
   bool old_calls = core.prefs.with([&](Prefs& p) { return std::exchange(p, next).calls; });
   // A failed write keeps the new values for this run; the page is not told.

@@ -22,9 +22,7 @@ Reply unlink(App& app, const Call&) {
     std::optional<SecretString> token;
     bool keep = false;  // a vault that is unlocked: only the device token goes
   };
-  Look look = core.vault_state.with([](LockState& s) {
-    return Look{clone_token(s), s.vault.has_value() && s.unlocked};
-  });
+  Look look = core.vault_state.with([](LockState& s) { return Look{clone_token(s), s.is_open()}; });
 
   bool revoked = false;
   if (look.token)
@@ -38,11 +36,8 @@ Reply unlink(App& app, const Call&) {
   // The reset for a forgotten PIN: the whole login goes.
   Keychain& keychain = app.platform.keychain;
   core.vault_state.with([&](LockState& s) { wipe_vault(keychain, s); });
-  core.stream_gen.fetch_add(1);
-  app.clock().wake();  // a stream asleep in its back-off ends now
   // A link started under the wiped data key must not complete into a new vault.
-  cancel_link(app);
-  core.proposals.with([](auto& proposals) { proposals.clear(); });
+  end_session(app, PendingLink::Cancel);
   app.shell().emit("linked", linked_lost(revoked ? std::string(kResetRevoked)
                                                  : reset_unrevoked_text(app.origin)));
   emit_lock(app, "reset");

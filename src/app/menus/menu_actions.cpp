@@ -28,7 +28,7 @@ void set_main_visible(App& app, bool visible) {
 
 void menu_lock_now(App& app) {
   bool locked_now = app.core->vault_state.with([](LockState& s) {
-    if (!s.vault || !s.unlocked)
+    if (!s.is_open())
       return false;
     forget_key(s);
     return true;

@@ -6,19 +6,11 @@
 
 namespace zimo {
 
-namespace {
-
-bool vault_unlocked(App& app) {
-  return app.core->vault_state.with([](LockState& s) { return s.vault && s.unlocked; });
-}
-
-}  // namespace
-
 QuickMenuState read_quick_menu_state(App& app) {
   QuickMenuState state;
   Keychain& keychain = app.platform.keychain;
   app.core->vault_state.with([&](LockState& s) {
-    state.unlocked = s.vault && s.unlocked;
+    state.unlocked = s.is_open();
     state.linked = is_linked(s, keychain);
   });
   state.paused = app.core->paused.load();
@@ -61,7 +53,7 @@ void on_quick_menu(App& app, std::string_view id) {
   } else if (id == "qm_scan") {
     // The clipboard is read again: the address sent is the one there at the click, and the
     // app may have locked while the menu was open.
-    if (!vault_unlocked(app))
+    if (!is_unlocked(app))
       return;
     if (std::optional<ClipboardHit> hit = clipboard_address(app))
       app.shell().emit("scan", Json(hit->address));

@@ -7,11 +7,8 @@
 namespace zimo {
 
 void after_wipe(App& app, std::optional<SecretString> token_before) {
-  app.core->stream_gen.fetch_add(1);
-  app.clock().wake();  // a stream asleep in its back-off ends now
-  app.core->proposals.with([](auto& proposals) { proposals.clear(); });
   // A link still pending would seal its token under the data key that was just wiped.
-  cancel_link(app);
+  end_session(app, PendingLink::Cancel);
   // The logout runs as a task of its own, so the page hears of the wipe without waiting.
   if (token_before)
     app.tasks.get().server_logout(app, std::move(*token_before));

@@ -63,6 +63,16 @@ std::expected<SecretString, std::string> require_session(App& app) {
   return session_token(app);
 }
 
+bool is_unlocked(App& app) {
+  return app.core->vault_state.with([](LockState& s) { return s.is_open(); });
+}
+
+std::expected<void, std::string> require_unlocked(App& app) {
+  if (!is_unlocked(app))
+    return std::unexpected(std::string(kErrLocked));
+  return {};
+}
+
 std::string lock_error_code(const LockError& error) {
   return std::visit(Overload{
                         [](const LockError::NoVault&) { return std::string(kErrSetup); },

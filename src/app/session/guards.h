@@ -46,6 +46,13 @@ std::expected<SecretString, std::string> session_token(App& app);
 // locked with `gateViews` on, else `session_token`. Counts as activity while unlocked.
 std::expected<SecretString, std::string> require_session(App& app);
 
+// Whether a stored login is unlocked now.
+bool is_unlocked(App& app);
+
+// "E_LOCKED" unless a stored login is unlocked: the guard of trades, the wallet and the
+// preferences.
+std::expected<void, std::string> require_unlocked(App& app);
+
 std::string lock_error_code(const LockError& error);
 std::string api_error_code(const ApiError& error);
 

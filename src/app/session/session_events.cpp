@@ -1,5 +1,6 @@
 #include "app/session/session_events.h"
 
+#include "app/commands/link.h"
 #include "lock/keychain_items.h"
 #include "lock/vault_store.h"
 #include "service/lock_report.h"
@@ -25,6 +26,14 @@ void wallet_lock(App& app, std::string_view reason) {
   app.core->bridge_quotes.with([](auto& quotes) { quotes.clear(); });
 }
 
+void end_session(App& app, PendingLink link) {
+  app.core->stream_gen.fetch_add(1);
+  app.clock().wake();  // a stream asleep in its back-off ends now
+  if (link == PendingLink::Cancel)
+    cancel_link(app);
+  app.core->proposals.with([](auto& proposals) { proposals.clear(); });
+}
+
 void unlink_rejected(App& app, std::string_view message) {
   Keychain& keychain = app.platform.keychain;
   app.core->vault_state.with([&](LockState& state) {
@@ -38,9 +47,7 @@ void unlink_rejected(App& app, std::string_view message) {
     }
     keychain_delete(keychain, KeychainItem::DeviceToken);
   });
-  app.core->stream_gen.fetch_add(1);
-  app.clock().wake();  // a stream asleep in its back-off ends now
-  app.core->proposals.with([](auto& proposals) { proposals.clear(); });
+  end_session(app, PendingLink::Keep);
   app.shell().emit("linked", linked_lost(message));
 }
 

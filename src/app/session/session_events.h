@@ -22,6 +22,14 @@ Json linked_done(Json device);
 // bridge quotes are always forgotten. Reasons: "closed", "locked", "idle", "expired".
 void wallet_lock(App& app, std::string_view reason);
 
+// Whether `end_session` also ends a device link under way.
+enum class PendingLink { Keep, Cancel };
+
+// Ends what runs on the device token: the alert stream (also one asleep in its back-off) and the
+// pending trade proposals; with `Cancel`, also a link under way, so that no link started under a
+// data key that is going away can complete afterwards.
+void end_session(App& app, PendingLink link);
+
 // The service no longer accepts the device token: forget it in memory, in the vault and in
 // the keychain item "device-token", end the alert stream, drop the pending proposals, and send
 // "linked" {linked: false, why: message}. The PIN, the policy and the lock state stay.

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "base/json.h"
+#include "service/alerts.h"
 
 namespace zimo {
 
@@ -25,7 +26,6 @@ inline constexpr std::chrono::seconds kPausedStep{5};
 inline constexpr std::chrono::seconds kNoStreamWait{300};
 // A connection that ends sooner than this without a single block counts as a failed one.
 inline constexpr std::uint64_t kQuickEndMs = 5'000;
-inline constexpr std::string_view kRedactedBody = "Unlock Zimo for the details.";
 
 // Moves `stream_gen` on (the task running now ends at its next check) and starts a new task.
 void start_alert_stream(App& app);
@@ -36,16 +36,6 @@ void alert_stream(App& app, std::uint64_t gen);
 
 // Sends "conn" {ok, retryS}: every failure, but a success only as a recovery after a failure.
 void emit_conn(App& app, bool ok, std::uint32_t retry_s);
-
-// "/api/desktop/alerts?since={}&calls={}&idle={}"
-std::string alert_path(std::uint64_t since, bool calls, bool idle);
-
-// The fixed title of an alert of `kind` (any JSON; a kind that is not a known string gets the
-// general title).
-std::string_view alert_title(const Json& kind);
-
-// What the page and the notification get of an alert while its details are hidden.
-Json redact_alert(const Json& data);
 
 // One alert as received: redacted unless the lock state shows details, notified while window
 // `main` exists and is hidden, then sent to the page as "alert".

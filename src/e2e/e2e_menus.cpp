@@ -1,4 +1,4 @@
-#include "linux/e2e_menus.h"
+#include "e2e/e2e_menus.h"
 
 #include <fmt/format.h>
 #include <glib.h>

@@ -1,4 +1,4 @@
-#include "linux/e2e_page.h"
+#include "e2e/e2e_page.h"
 
 #include <cstdlib>
 #include <memory>
