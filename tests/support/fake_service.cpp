@@ -182,9 +182,8 @@ ScriptedReply default_reply(State& st, const httplib::Request& req, const Json& 
                          {"liqUsd", 84'000}}}});
   if (req.method == "POST" && p == "/api/desktop/where")
     return reply(200, {{"kind", "one"},
-                       {"options", Json::array({{{"chain", "base"},
-                                                 {"liqUsd", 84'000},
-                                                 {"checked", true}}})},
+                       {"options",
+                        Json::array({{{"chain", "base"}, {"liqUsd", 84'000}, {"checked", true}}})},
                        {"searched", Json::array({"base", "ethereum"})}});
   if (req.method == "POST" && p == "/api/desktop/chat")
     return reply(200, {{"reply", "gm"}, {"proposals", Json::array()}});
