@@ -3,7 +3,7 @@ import { beforeEach, test } from "node:test";
 import { install_document } from "./fake_dom.mjs";
 import { page_modules } from "./support.mjs";
 
-const { alerts_view: av } = await page_modules();
+const { alert_meta: am, alerts_view: av } = await page_modules();
 
 const settle = () => new Promise((r) => setImmediate(r));
 const TX = "0xabcdef0123456789abcdef";
@@ -35,7 +35,7 @@ test("the contract and transaction row", () => {
     [{ chain: "base" }, null],
   ];
   for (const [item, parts] of cases) {
-    const row = av.alert_meta(item, host());
+    const row = am.alert_meta(item, host());
     assert.deepEqual(row && row.children.map((c) => c.textContent), parts, JSON.stringify(item));
   }
 });
@@ -45,7 +45,7 @@ test("clicks on the row stay out of the bubble; failures are told", async () => 
   let bubble_clicks = 0;
   bubble.addEventListener("click", () => bubble_clicks++);
   const h = host({ copy_fails: true, open_fails: true });
-  const row = av.alert_meta({ token: "TOKEN", ev: { tx: TX }, chain: "Solana" }, h);
+  const row = am.alert_meta({ token: "TOKEN", ev: { tx: TX }, chain: "Solana" }, h);
   bubble.append(row);
   row.children[0].dispatch("click");
   row.children[1].dispatch("click");
@@ -55,7 +55,7 @@ test("clicks on the row stay out of the bubble; failures are told", async () => 
   assert.deepEqual(h.toasts, [["TOKEN", undefined], ["Couldn't open the explorer: no browser", "warn"]]);
 
   const ok = host();
-  av.alert_meta({ token: "TOKEN" }, ok).children[0].dispatch("click");
+  am.alert_meta({ token: "TOKEN" }, ok).children[0].dispatch("click");
   await settle();
   assert.deepEqual(ok.toasts, [["📋 CA copied", undefined]]);
 });

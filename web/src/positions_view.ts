@@ -85,10 +85,8 @@ let generation = 0;
 
 export async function render_positions_into(plist: HTMLElement, host: PositionsHost): Promise<void> {
   const mine = ++generation;
-  const dots = make_element("span", "dots");
-  for (let i = 0; i < 3; i++) dots.append(make_element("i", undefined, "."));
   const loading = make_element("div", "state loading", "Loading positions");
-  loading.append(dots);
+  loading.append(make_element("span", "dots"));
   plist.replaceChildren(loading);
 
   let reply: PositionsReply;
