@@ -1,8 +1,11 @@
 // The Alerts view: the connection line and the kept alerts, newest first, each with its
-// contract and transaction row. The list of alerts is owned elsewhere and handed in.
+// contract and transaction row. The alert store owns the list; this only shows it.
 
-import { make_element } from "./dom";
+import { alert_list, alert_meta } from "./alerts";
+import { by_id, make_element, set_text } from "./dom";
 import type { AlertFields } from "./alert_meta";
+import { conn_text, page, page_locked } from "./state";
+import type { ViewContext } from "./view_context";
 
 const LEVEL_CLASSES: readonly string[] = ["good", "bad", "warn", "info"];
 
@@ -33,12 +36,12 @@ export const LOCKED_ALERTS = "Locked — new alerts show without details until y
 
 // Rebuilds the list. `scroller` keeps the user's place: reading older alerts, a new one on top
 // must not push what they read out of view.
-export function render_alert_list(
+export function render_alert_list<T extends AlertFields>(
   list: HTMLElement,
   scroller: HTMLElement | null,
-  alerts: readonly AlertFields[],
+  alerts: readonly T[],
   hidden_details: boolean,
-  meta: (item: AlertFields) => HTMLElement | null,
+  meta: (item: T) => HTMLElement | null,
 ): void {
   const top = scroller?.scrollTop ?? 0;
   const height = scroller?.scrollHeight ?? 0;
@@ -55,4 +58,17 @@ export function render_alert_list(
   }
   list.replaceChildren(...blocks);
   if (scroller && top > 0) scroller.scrollTop = top + (scroller.scrollHeight - height);
+}
+
+export function render_alerts(ctx: ViewContext): void {
+  render_conn(ctx);
+  const hidden = page_locked() && page.status.lock.policy.hideDetails;
+  render_alert_list(by_id("alist"), ctx.root, alert_list, hidden, alert_meta);
+}
+
+export function render_conn(_ctx: ViewContext): void {
+  const line = by_id("conn");
+  line.hidden = !page.status.linked;
+  line.className = page.conn.ok ? "conn ok" : "conn bad";
+  set_text(line, conn_text(page.conn.ok, page.conn.retryS));
 }

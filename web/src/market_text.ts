@@ -1,5 +1,9 @@
 // How tokens, chains, amounts and scan results read on the page. Pure: no element, no storage.
 
+import type { ScanVia } from "./ui_hooks";
+
+export type { ScanVia };
+
 export const CHAIN_IDS = ["solana", "robinhood", "elysium", "ethereum", "base"] as const;
 export type ChainId = (typeof CHAIN_IDS)[number];
 
@@ -18,8 +22,6 @@ export const CHAIN_NAMES: Readonly<Record<ChainId, string>> = {
   ethereum: "Ethereum",
   base: "Base",
 };
-
-export type ScanVia = "typed" | "clipboard" | "alert" | "menu";
 
 const VIA_WORDS: Readonly<Record<ScanVia, string>> = {
   typed: "you asked",

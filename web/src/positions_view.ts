@@ -1,9 +1,13 @@
 // The Positions view: the open positions of the user's bot wallet with their hold controls.
 // Nothing is cached; every showing asks the core again.
 
+import { invoke } from "./bridge";
+import { show_toast } from "./bubble";
 import { button, two_click } from "./controls";
-import { make_element } from "./dom";
+import { by_id, make_element } from "./dom";
+import { account_page } from "./state";
 import { is_plain_object } from "./storage";
+import type { ViewContext } from "./view_context";
 
 export interface PositionRow {
   symbol?: unknown;
@@ -155,4 +159,13 @@ export function hold_buttons(mint: string, hold: unknown, plist: HTMLElement, ho
   sl.addEventListener("click", () => void set_hold(mint, "sl", plist, host));
   row.append(all, sl);
   return row;
+}
+
+export function render_positions(ctx: ViewContext): void {
+  void render_positions_into(by_id("plist"), {
+    invoke: (cmd, args) => invoke(cmd, args),
+    error_text: ctx.error_text,
+    toast: show_toast,
+    account_page: () => account_page(),
+  });
 }
