@@ -51,6 +51,7 @@ try {
   }));
   await control("script", { method: "GET", path: "/api/desktop/positions", json: { linked: true, open }, times: 1000 });
 
+  await app.driver.setScriptTimeout(300_000);
   const r = JSON.parse(
     await app.executeAsync(
       `const done = arguments[arguments.length - 1];
@@ -63,6 +64,10 @@ try {
          for (let i = 0; i < 100; i++) window.__zimo_emit("alert", alert("seed-" + i));
          await window.__zimo.invoke("e2e_emit", { event: "open", payload: "chat" });
          while (document.getElementById("panel").hidden) await new Promise((ok) => setTimeout(ok, 10));
+         tab("chat").click();
+         const c0 = performance.now();
+         tab("alerts").click();
+         const cold = performance.now() - c0;
          const list = [];
          for (let i = 0; i < ${RUNS}; i++) {
            tab("chat").click();
@@ -81,16 +86,17 @@ try {
            tab("chat").click();
            const t0 = performance.now();
            tab("positions").click();
-           while (document.querySelectorAll("#plist .pos").length !== 50) await new Promise((ok) => setTimeout(ok, 0));
+           while (document.querySelectorAll("#plist .pos").length !== 50) await new Promise((ok) => setTimeout(ok, 1));
            rows.push(performance.now() - t0);
          }
          const kept = document.querySelectorAll("#alist .a").length;
-         done(JSON.stringify({ list: median(list), fresh: median(fresh), fresh_max: Math.max(...fresh), rows: median(rows), kept }));
+         done(JSON.stringify({ cold, list: median(list), fresh: median(fresh), fresh_max: Math.max(...fresh), rows: median(rows), kept }));
        })().catch((e) => done(JSON.stringify({ error: String(e) })));`,
     ),
   );
   if (r.error) throw new Error(r.error);
-  console.log(`alerts list, ${r.kept} alerts, shown from its tab: median ${r.list.toFixed(2)} ms of ${RUNS}`);
+  console.log(`alerts list, ${r.kept} alerts, first shown from its tab (every line built): ${r.cold.toFixed(2)} ms`);
+  console.log(`alerts list, ${r.kept} alerts, shown again from its tab: median ${r.list.toFixed(2)} ms of ${RUNS}`);
   console.log(
     `a new alert while the list shows: median ${r.fresh.toFixed(2)} ms, worst ${r.fresh_max.toFixed(2)} ms ` +
       `(${r.fresh < FRAME_MS ? "within" : "over"} one ${FRAME_MS} ms frame)`,

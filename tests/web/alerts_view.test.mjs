@@ -91,3 +91,24 @@ test("a new alert keeps the place of a reader scrolled down, and shows at the to
   av.render_alert_list(list, scroller, items, false, () => null);
   assert.equal(scroller.scrollTop, 0);
 });
+
+test("a new alert adds one line and keeps the built ones; the oldest dropped goes", () => {
+  const list = doc.getElementById("alist");
+  const items = [{ title: "1" }, { title: "2" }];
+  let built = 0;
+  const meta = () => (built++, null);
+  av.render_alert_list(list, null, items, false, meta);
+  const [second, first] = list.children;
+  items.push({ title: "3" });
+  items.shift();
+  av.render_alert_list(list, null, items, false, meta);
+  assert.equal(built, 3);
+  assert.deepEqual(list.children.map((c) => c.find("t").textContent), ["3", "2"]);
+  assert.equal(list.children[1], second);
+  assert.equal(first.parentNode, null);
+  // Emptied, then refilled with the same items: built lines come back.
+  av.render_alert_list(list, null, [], false, meta);
+  av.render_alert_list(list, null, items, false, meta);
+  assert.deepEqual(list.children.map((c) => c.find("t").textContent), ["3", "2"]);
+  assert.equal(built, 3);
+});

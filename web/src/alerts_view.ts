@@ -13,10 +13,14 @@ function text_of(v: unknown): string {
   return typeof v === "string" ? v : "";
 }
 
+// One formatter for every line: building one per call costs more than the rest of a line.
+let time_format: Intl.DateTimeFormat | null = null;
+
 export function time_of_day(at: unknown): string {
   if (typeof at !== "number" || !Number.isFinite(at)) return "";
   try {
-    return new Date(at).toLocaleTimeString();
+    time_format ??= new Intl.DateTimeFormat(undefined, { hour: "numeric", minute: "2-digit", second: "2-digit" });
+    return time_format.format(at);
   } catch {
     return "";
   }
@@ -33,6 +37,25 @@ export function alert_block(item: AlertFields, meta: HTMLElement | null): HTMLEl
 
 export const EMPTY_ALERTS = "Nothing yet. Fills, take-profits, stop-losses and Vesperling moves show up here.";
 export const LOCKED_ALERTS = "Locked — new alerts show without details until you unlock.";
+
+// An alert's line never changes once built, so each is built once; a new alert then costs one
+// line, not the whole list.
+const built = new WeakMap<object, HTMLElement>();
+
+// Puts `blocks` into `list`, touching only what changed when the list only grew at the top or
+// lost lines at the bottom, as it does when alerts arrive.
+function place_blocks(list: HTMLElement, blocks: HTMLElement[]): void {
+  const current = Array.from(list.children);
+  const first = current[0];
+  const at = first === undefined ? -1 : blocks.indexOf(first as HTMLElement);
+  const tail = at < 0 ? [] : blocks.slice(at);
+  if (at < 0 || current.length < tail.length || !tail.every((b, i) => current[i] === b)) {
+    list.replaceChildren(...blocks);
+    return;
+  }
+  list.prepend(...blocks.slice(0, at));
+  for (const extra of current.slice(tail.length)) extra.remove();
+}
 
 // Rebuilds the list. `scroller` keeps the user's place: reading older alerts, a new one on top
 // must not push what they read out of view.
@@ -54,9 +77,15 @@ export function render_alert_list<T extends AlertFields>(
   const blocks: HTMLElement[] = [];
   for (let i = alerts.length - 1; i >= 0; i--) {
     const item = alerts[i];
-    if (item) blocks.push(alert_block(item, meta(item)));
+    if (!item) continue;
+    let block = built.get(item);
+    if (!block) {
+      block = alert_block(item, meta(item));
+      built.set(item, block);
+    }
+    blocks.push(block);
   }
-  list.replaceChildren(...blocks);
+  place_blocks(list, blocks);
   if (scroller && top > 0) scroller.scrollTop = top + (scroller.scrollHeight - height);
 }
 
