@@ -280,3 +280,15 @@ test("text rules", () => {
   assert.equal(mt.watch_change_text({ address: EVM, verdict: "amber", mcUsd: 1_000_000 }, { verdict: "amber", mcUsd: 750_000 }), "👁 0x5290…9EE7 dumped -25% — MC $1.00M → $750.0K");
   assert.equal(mt.watch_change_text({ address: EVM, verdict: "amber" }, { verdict: "amber", mcUsd: 750_000 }), null);
 });
+
+test("the transcript sets service texts as plain text, marks and controls taken out", async () => {
+  const { chat_log } = await page_modules();
+  const log = document.getElementById("log");
+  const m = chat_log.add_message("zimo", "**$X** <img src=x onerror=alert(1)>\u202e`0xabc`");
+  assert.equal(m.textContent, "$X <img src=x onerror=alert(1)>0xabc");
+  assert.equal(m.children.length, 0);
+  chat_log.show_typing(m);
+  await chat_log.type_out(m, "**done**");
+  assert.equal(m.textContent, "done");
+  assert.deepEqual(log.children, [m]);
+});

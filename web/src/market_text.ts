@@ -4,6 +4,9 @@ import type { ScanVia } from "./ui_hooks";
 
 export type { ScanVia };
 
+// What a reply that is not an object reads as, in the texts of the flows that needed one.
+export const NO_ANSWER = "the service sent no answer";
+
 export const CHAIN_IDS = ["solana", "robinhood", "elysium", "ethereum", "base"] as const;
 export type ChainId = (typeof CHAIN_IDS)[number];
 

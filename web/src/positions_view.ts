@@ -6,23 +6,8 @@ import { show_toast } from "./bubble";
 import { button, two_click } from "./controls";
 import { by_id, make_element } from "./dom";
 import { account_page } from "./state";
-import { is_plain_object } from "./storage";
+import { fetch_positions, type PositionRow, type PositionsReply } from "./positions_reply";
 import type { ViewContext } from "./view_context";
-
-export interface PositionRow {
-  symbol?: unknown;
-  chain?: unknown;
-  pnlPct?: unknown;
-  valueSol?: unknown;
-  unit?: unknown;
-  hold?: unknown;
-  mint?: unknown;
-}
-
-export interface PositionsReply {
-  linked: boolean;
-  open: PositionRow[];
-}
 
 export type HoldMode = "all" | "sl" | "off";
 
@@ -34,25 +19,11 @@ export interface PositionsHost {
   account_page(): string;
 }
 
-// What a reply that is not an object reads as.
-export const NO_POSITIONS_ANSWER = "the service sent no answer";
-
 const HOLD_TOASTS: Readonly<Record<HoldMode, string>> = {
   all: "🤚 On Hold — nothing sells it automatically, not even a stop-loss",
   sl: "🤚 On Hold — only the stop-loss sells it",
   off: "Auto exits resumed",
 };
-
-// Asks the core for the open positions; the companion timers poll through here as well. A reply
-// that is not an object is a failure, so no caller waits on it for good.
-export async function fetch_positions(
-  invoke: (cmd: string, args: Record<string, unknown>) => Promise<unknown>,
-): Promise<PositionsReply> {
-  const reply = await invoke("positions", {});
-  if (!is_plain_object(reply)) throw NO_POSITIONS_ANSWER;
-  const open = Array.isArray(reply["open"]) ? reply["open"].filter(is_plain_object) : [];
-  return { linked: reply["linked"] === true, open: open as PositionRow[] };
-}
 
 function finite(v: unknown): number | null {
   return typeof v === "number" && Number.isFinite(v) ? v : null;

@@ -11,6 +11,7 @@ import {
   chain_from_word,
   is_chain,
   most_liquid_chain,
+  NO_ANSWER,
   plain_marks,
   scan_card_text,
   scan_memory_text,
@@ -87,8 +88,6 @@ const RESULT_BUBBLE_MS = 15_000;
 const CHIPS_BUBBLE_MS = 20_000;
 const WHERE_BUBBLE_MS = 9000;
 const WATCH_BUBBLE_MS = 12_000;
-// What a reply that is not an object reads as: the flow's own failure, with Retry.
-export const NO_ANSWER = "the service sent no answer";
 
 export const scan_state = {
   recent: [] as RecentScan[],
