@@ -4,6 +4,7 @@
 #include "app/commands/geometry.h"
 #include "app/commands/link.h"
 #include "app/commands/lock.h"
+#include "app/commands/positions.h"
 #include "app/commands/prefs.h"
 #include "app/commands/shell.h"
 #include "app/commands/unlink.h"
@@ -21,6 +22,7 @@ CommandTable build_command_table() {
   register_lock_commands(table);
   register_link_commands(table);
   register_unlink_commands(table);
+  register_positions_commands(table);
   return table;
 }
 

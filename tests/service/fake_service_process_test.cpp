@@ -92,7 +92,7 @@ TEST(FakeServiceProcess, ScriptsRecordsAndServesTls) {
     EXPECT_EQ(refused, ApiResult(std::unexpected(ApiError::http("unknown chain", 400))));
     auto fine = post_json(*client, token, "/api/desktop/scan", Json{{"chain", "base"}});
     ASSERT_TRUE(fine.has_value());
-    EXPECT_EQ((*fine)["chain"], "base");
+    EXPECT_EQ((*fine)["card"]["symbol"], "FAKE");
 
     Json recorded = control(*client, "GET", "/_control/requests");
     ASSERT_EQ(recorded.size(), 2u);

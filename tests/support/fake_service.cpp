@@ -165,13 +165,26 @@ ScriptedReply default_reply(State& st, const httplib::Request& req, const Json& 
     return r;
   }
   if (req.method == "GET" && p == "/api/desktop/positions")
-    return reply(200, {{"positions", Json::array()}});
+    return reply(200, Json::parse(R"({"linked":true,"open":[
+      {"symbol":"PEPE","chain":"solana","pnlPct":12.5,"valueSol":1.23456,
+       "mint":"7EcDhSYGxXyscszYEp35KHN8vvw3svAuLKTzXwCFLtV"},
+      {"symbol":"ZIMO","chain":"base","pnlPct":-3.25,"valueSol":0.5,"unit":"ETH","hold":"all",
+       "mint":"0x52908400098527886E0F7030069857D2E4169EE7"},
+      {"symbol":"NOMINT","pnlPct":null,"valueSol":null}]})"));
   if (req.method == "POST" && p == "/api/desktop/positions/hold")
     return reply(200, {{"ok", true}, {"mode", field("mode")}, {"token", field("token")}});
   if (req.method == "POST" && p == "/api/desktop/scan")
-    return reply(200, {{"chain", field("chain")}, {"token", field("token")}, {"score", 72}});
+    return reply(200, {{"card",
+                        {{"symbol", "FAKE"},
+                         {"verdict", "green"},
+                         {"headline", "Liquidity locked, contract renounced"},
+                         {"mcUsd", 1'250'000},
+                         {"liqUsd", 84'000}}}});
   if (req.method == "POST" && p == "/api/desktop/where")
-    return reply(200, {{"chains", Json::array({"base"})}, {"token", field("token")}});
+    return reply(200, {{"kind", "one"},
+                       {"options",
+                        Json::array({{{"chain", "base"}, {"liqUsd", 84'000}, {"checked", true}}})},
+                       {"searched", Json::array({"base", "ethereum"})}});
   if (req.method == "POST" && p == "/api/desktop/chat")
     return reply(200, {{"reply", "gm"}, {"proposals", Json::array()}});
   if (req.method == "POST" && p.starts_with("/api/desktop/proposals/"))

@@ -57,6 +57,15 @@ export class FakeElement {
       this.children.push(n);
     }
   }
+  prepend(...nodes) {
+    for (const n of nodes) n.remove();
+    for (const n of nodes) n.parentNode = this;
+    this.children.unshift(...nodes);
+  }
+  remove() {
+    this.parentNode?.children.splice(this.parentNode.children.indexOf(this), 1);
+    this.parentNode = null;
+  }
   replaceChildren(...nodes) {
     for (const c of this.children) c.parentNode = null;
     this.children = [];

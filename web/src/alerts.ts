@@ -2,7 +2,9 @@
 // badge, and the road of a new alert to the badge, the mascot and the bubble. The alerts view
 // only shows this list; it is reached through the page's hooks, never imported here.
 
-import { say } from "./bubble";
+import { alert_meta as meta_row } from "./alert_meta";
+import { invoke } from "./bridge";
+import { say, show_toast } from "./bubble";
 import { say_phrase } from "./chips";
 import { by_id, set_text } from "./dom";
 import { set_mood } from "./mascot";
@@ -97,8 +99,17 @@ export function on_alert(payload: unknown): void {
   });
 }
 
-// The contract and transaction row of an alert's bubble; none until the alerts view is built.
-// It stays here rather than in the view, which reads this module's list.
-export function alert_meta(_item: AlertItem): HTMLElement | null {
-  return null;
+function copy_text(text: string): Promise<void> {
+  const clipboard = (globalThis as { navigator?: { clipboard?: { writeText(t: string): Promise<void> } } }).navigator
+    ?.clipboard;
+  return clipboard ? clipboard.writeText(text) : Promise.reject(new Error("no clipboard"));
+}
+
+// The contract and transaction row of an alert, for its bubble and its line in the list.
+export function alert_meta(item: AlertItem): HTMLElement | null {
+  return meta_row(item, {
+    toast: show_toast,
+    open_tx: (chain, hash) => invoke("open_tx", { chain, hash }),
+    copy: copy_text,
+  });
 }

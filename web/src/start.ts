@@ -12,7 +12,9 @@ import { by_id } from "./dom";
 import { current_outfit, mascot_tick, set_mood } from "./mascot";
 import { open_panel, refresh_view, show_view, show_wallet, view_context } from "./panel";
 import { dom_placement, init_placement, on_window_moved, relayout } from "./placement";
-import { replay_scans, scan_token } from "./scans";
+import { note_scroll } from "./chat_log";
+import { scan_host } from "./scan_host";
+import { install_scans, replay_scans, scan_token, start_watch_timer } from "./scans";
 import { stop_clipboard_poll, watch_clipboard } from "./settings";
 import { page, page_locked, refresh_status, type ConnState } from "./state";
 import { set_ui_hooks, ui } from "./ui_hooks";
@@ -126,24 +128,27 @@ function chat_context() {
 // Fills in the hooks that the modules below the panel reach it by. start_ui does this first; a
 // test that drives those modules without the whole start-up does it itself.
 export function wire_ui(): void {
+  install_scans(scan_host(chat_context));
   set_ui_hooks({
     open_panel,
     refresh_view,
     show_wallet,
     send_to_agent: (text) => send_to_agent(chat_context(), text),
-    scan_token: (address, chain, via) => scan_token(chat_context(), address, chain, via),
+    scan_token: (address, chain, via) => void scan_token(address, chain, via),
   });
 }
 
 export async function start_ui(): Promise<void> {
   wire_ui();
+  by_id("log").addEventListener("scroll", note_scroll);
+  start_watch_timer();
   await refresh_status();
   await init_placement(dom_placement(by_id("zimoWrap"), by_id("bubble"), by_id("panel")), current_outfit());
   listen("alert", on_alert);
   listen("scan", (address) => {
-    if (!page_locked() && typeof address === "string") scan_token(chat_context(), address, null, "menu");
+    if (!page_locked() && typeof address === "string") void scan_token(address, null, "menu");
   });
-  replay_scans(chat_context());
+  replay_scans();
   listen("linked", (p) => void on_linked(p));
   listen("link_hint", on_link_hint);
   listen("conn", on_conn);
