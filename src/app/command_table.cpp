@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "app/commands/clipboard.h"
 #include "app/commands/explorer.h"
 #include "app/commands/geometry.h"
 #include "app/commands/link.h"
@@ -21,6 +22,7 @@ CommandTable build_command_table() {
   register_lock_commands(table);
   register_link_commands(table);
   register_unlink_commands(table);
+  register_clipboard_commands(table);
   return table;
 }
 
