@@ -4,7 +4,7 @@
 import { invoke } from "./bridge";
 import { button } from "./controls";
 import { make_element, set_text } from "./dom";
-import { page, service_host } from "./state";
+import { account_page, account_url, service_host } from "./state";
 import { is_plain_object } from "./storage";
 import type { ViewContext } from "./view_context";
 
@@ -29,24 +29,6 @@ export function forget_link(): void {
   link_state.last_hint = null;
 }
 
-function service_url(origin: string): URL {
-  try {
-    const url = new URL(origin);
-    if (url.host !== "") return url;
-  } catch {
-    // Not told yet, or not a URL: the texts name the default service.
-  }
-  return new URL(`https://${service_host(origin)}`);
-}
-
-// The account page as the texts name it: host and path, no scheme.
-export function account_page(origin: string = page.status.origin): string {
-  return `${service_url(origin).host}/account`;
-}
-
-export function account_url(origin: string = page.status.origin): string {
-  return `${service_url(origin).origin}/account`;
-}
 
 export function hint_callout(hint: string, user_code?: string): HintCallout | null {
   if (hint !== "no_account") return null;

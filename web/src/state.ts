@@ -180,6 +180,25 @@ export function service_host(origin: string = page.status.origin): string {
   }
 }
 
+function service_url(origin: string): URL {
+  try {
+    const url = new URL(origin);
+    if (url.host !== "") return url;
+  } catch {
+    // Not told yet, or not a URL: the texts name the default service.
+  }
+  return new URL(`https://${service_host(origin)}`);
+}
+
+// The account page as the texts name it: host and path, no scheme.
+export function account_page(origin: string = page.status.origin): string {
+  return `${service_url(origin).host}/account`;
+}
+
+export function account_url(origin: string = page.status.origin): string {
+  return `${service_url(origin).origin}/account`;
+}
+
 export function page_locked(lock: LockStatus = page.status.lock): boolean {
   return lock.setup || lock.locked;
 }
