@@ -49,6 +49,33 @@ export function run(cmd, args) {
   });
 }
 
+// The test build's service origin, fixed when it was built (ZIMO_E2E_PORT in CMake).
+export const SERVICE_PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
+export const SERVICE = `http://127.0.0.1:${SERVICE_PORT}`;
+
+// Starts the fake service on the test build's port; kill the child to stop it.
+export async function startService() {
+  const child = spawn(join(root, "build", "zimo-fake-service"), ["--port", String(SERVICE_PORT)], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  await waitFor(() => out.includes("listening "), { what: "the fake service" });
+  if (!out.includes(`listening ${SERVICE}`)) throw new Error(`the fake service says: ${out}`);
+  return child;
+}
+
+// The fake service's control API: scripts, pushes, the requests it saw.
+export async function control(method, path, body) {
+  const res = await fetch(`${SERVICE}/_control/${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (res.status !== 200) throw new Error(`/_control/${path}: status ${res.status}`);
+  return res.json();
+}
+
 export class App {
   constructor(driver, process, home) {
     this.driver = driver;

@@ -4,15 +4,11 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { run, startApp, waitFor } from "./app.mjs";
+import { control, run, startApp, startService, waitFor } from "./app.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
-const SERVICE = `http://127.0.0.1:${PORT}`;
 const PIN = "4826";
 const TOKEN = "zdt" + "s".repeat(43);
 const ADDRESS = "0x52908400098527886E0F7030069857D2E4169EE7";
@@ -34,16 +30,6 @@ Gtk.main()
     child.stdout.once("data", () => ok(child));
     child.once("exit", (code) => fail(new Error(`the clipboard owner ended with ${code}`)));
   });
-}
-
-async function control(method, path, body) {
-  const res = await fetch(`${SERVICE}/_control/${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  assert.equal(res.status, 200, `/_control/${path}`);
-  return res.json();
 }
 
 describe("settings and the clipboard watch", () => {
@@ -72,12 +58,7 @@ describe("settings and the clipboard watch", () => {
   };
 
   before(async () => {
-    service = spawn(join(root, "build", "zimo-fake-service"), ["--port", String(PORT)], {
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    let out = "";
-    service.stdout.on("data", (d) => (out += d));
-    await waitFor(() => out.includes("listening "), { what: "the fake service" });
+    service = await startService();
     app = await startApp();
     await run("xdotool", ["mousemove", "10", "10"]);
     await waitFor(async () => (await app.calls()).some((c) => c.cmd === "ready"), { what: "ready" });
