@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# What clipboard watching adds to an idle app (see clipboard_watch_idle.mjs): prints, never fails
+# on time.
+#   bench/clipboard_watch_idle.sh            60 s per case; ZIMO_BENCH_SECONDS=20 for a shorter run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -x build/zimo-e2e ] || { echo "clipboard_watch_idle: build/zimo-e2e is missing; run scripts/build.sh first" >&2; exit 1; }
+ZIMO_PRIVATE_HOME=1 exec scripts/with-session.sh node bench/clipboard_watch_idle.mjs
