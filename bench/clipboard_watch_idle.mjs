@@ -3,35 +3,19 @@
 // 1.5 s, an address sitting on the clipboard) and once with it off. It measures and prints; it
 // never fails on time.
 //
-//   bench/clipboard_watch_idle.sh                     (60 s per case)
+//   bench/clipboard_watch_idle.sh                     (60 s per case, each in its own session)
 //   ZIMO_BENCH_SECONDS=20 bench/clipboard_watch_idle.sh
 //
 // Needs build/zimo-e2e and build/zimo-fake-service; the .sh runs it inside a private session.
 
-import { spawn } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { control, run, startApp, startService, waitFor } from "../tests/e2e/app.mjs";
+import { control, ownClipboard, run, startApp, startService, waitFor } from "../tests/e2e/app.mjs";
 import { app_processes, cpu_by_role } from "./proc_cpu.mjs";
 
 const SECONDS = Number(process.env.ZIMO_BENCH_SECONDS || 60);
 const SETTLE_MS = 5000;
 const TOKEN = "zdt" + "b".repeat(43);
-
-// An address owned by another program for the whole run, so every check reads and classifies it.
-function own_clipboard(text) {
-  const script = `
-import sys, gi
-gi.require_version("Gdk", "3.0")
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gtk
-Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
-print("owned", flush=True)
-Gtk.main()
-`;
-  const child = spawn("/usr/bin/python3", ["-c", script, text], { stdio: ["ignore", "pipe", "inherit"] });
-  return new Promise((ok) => child.stdout.once("data", () => ok(child)));
-}
 
 async function measure(watching) {
   const app = await startApp({ env: { MESA_SHADER_CACHE_DISABLE: "true" } });
@@ -75,21 +59,18 @@ async function measure(watching) {
 
 const pct = (s, wall) => `${((100 * s) / wall).toFixed(3)} %`;
 
+// One case per session: the second app of a session would find the first one's login.
+const watching = process.argv[2] === "on";
 const service = await startService();
-const owner = await own_clipboard("0x52908400098527886E0F7030069857D2E4169EE7");
+// An address owned by another program for the whole run, so every check reads and classifies it.
+const owner = await ownClipboard("0x52908400098527886E0F7030069857D2E4169EE7");
 try {
-  console.log(`clipboard watch idle benchmark: ${SECONDS} s per case, CPU from /proc`);
-  const results = [];
-  for (const watching of [true, false]) {
-    const r = await measure(watching);
-    results.push(r);
-    console.log(`\n== watching ${watching ? "on" : "off"} (${r.checks} clipboard checks, ${r.polls} positions polls)`);
-    console.log(`cpu app process   ${r.cpu.ui.toFixed(2)} s  (${pct(r.cpu.ui, r.wall)} of one core)`);
-    console.log(`cpu web process   ${r.cpu.web.toFixed(2)} s  (${pct(r.cpu.web, r.wall)})`);
-    console.log(`cpu whole app     ${r.cpu.app.toFixed(2)} s  (${pct(r.cpu.app, r.wall)})`);
-  }
-  const [on, off] = results;
-  console.log(`\nwatching adds ${pct(on.cpu.app / on.wall - off.cpu.app / off.wall, 1)} of one core`);
+  const r = await measure(watching);
+  console.log(`\n== watching ${watching ? "on" : "off"}, ${SECONDS} s (${r.checks} clipboard checks, ${r.polls} positions polls)`);
+  console.log(`cpu app process   ${r.cpu.ui.toFixed(2)} s  (${pct(r.cpu.ui, r.wall)} of one core)`);
+  console.log(`cpu web process   ${r.cpu.web.toFixed(2)} s  (${pct(r.cpu.web, r.wall)})`);
+  console.log(`cpu whole app     ${r.cpu.app.toFixed(2)} s  (${pct(r.cpu.app, r.wall)})`);
+  console.log(`result ${watching ? "on" : "off"} ${((100 * r.cpu.app) / r.wall).toFixed(4)}`);
 } finally {
   owner.kill("SIGTERM");
   service.kill("SIGTERM");

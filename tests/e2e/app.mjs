@@ -76,6 +76,25 @@ export async function control(method, path, body) {
   return res.json();
 }
 
+// Another program owning the CLIPBOARD selection with `text`, as a browser would after Ctrl+C;
+// kill the child to let go of it.
+export function ownClipboard(text) {
+  const owner = `
+import sys, gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
+print("owned", flush=True)
+Gtk.main()
+`;
+  const child = spawn("/usr/bin/python3", ["-c", owner, text], { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((ok, fail) => {
+    child.stdout.once("data", () => ok(child));
+    child.once("exit", (code) => fail(new Error(`the clipboard owner ended with ${code}`)));
+  });
+}
+
 export class App {
   constructor(driver, process, home) {
     this.driver = driver;

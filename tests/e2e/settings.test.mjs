@@ -2,35 +2,16 @@
 // watching on, an address that another program puts on the clipboard is offered for a scan.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { control, run, startApp, startService, waitFor } from "./app.mjs";
+import { control, ownClipboard, run, startApp, startService, waitFor } from "./app.mjs";
 
 const PIN = "4826";
 const TOKEN = "zdt" + "s".repeat(43);
 const ADDRESS = "0x52908400098527886E0F7030069857D2E4169EE7";
 const PIN_MS = 20000;
-
-// Another program owning the CLIPBOARD selection, as a browser would after Ctrl+C.
-function copyToClipboard(text) {
-  const owner = `
-import sys, gi
-gi.require_version("Gdk", "3.0")
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gtk
-Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
-print("owned", flush=True)
-Gtk.main()
-`;
-  const child = spawn("/usr/bin/python3", ["-c", owner, text], { stdio: ["ignore", "pipe", "inherit"] });
-  return new Promise((ok, fail) => {
-    child.stdout.once("data", () => ok(child));
-    child.once("exit", (code) => fail(new Error(`the clipboard owner ended with ${code}`)));
-  });
-}
 
 describe("settings and the clipboard watch", () => {
   let service;
@@ -101,7 +82,7 @@ describe("settings and the clipboard watch", () => {
 
   it("offers to scan an address copied in another program, once", async () => {
     await app.execute(`document.getElementById("close").click();`);
-    owner = await copyToClipboard(`  ${ADDRESS}\n`);
+    owner = await ownClipboard(`  ${ADDRESS}\n`);
     const offer = "You copied a contract address (0x5290…9EE7). Scan it?";
     const bubble = () =>
       app.execute(
