@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "app/commands/clipboard.h"
 #include "app/commands/explorer.h"
 #include "app/commands/geometry.h"
 #include "app/commands/link.h"
@@ -23,6 +24,7 @@ CommandTable build_command_table() {
   register_link_commands(table);
   register_unlink_commands(table);
   register_positions_commands(table);
+  register_clipboard_commands(table);
   return table;
 }
 

@@ -177,6 +177,7 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   GtkWindow* window = create_main_window(context, view);
   set_default_window_icon(window);
   shell.attach(window, view);
+  pasteboard.start();
   if (*automation)
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
   load_page(view, context);

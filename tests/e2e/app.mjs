@@ -49,6 +49,52 @@ export function run(cmd, args) {
   });
 }
 
+// The test build's service origin, fixed when it was built (ZIMO_E2E_PORT in CMake).
+export const SERVICE_PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
+export const SERVICE = `http://127.0.0.1:${SERVICE_PORT}`;
+
+// Starts the fake service on the test build's port; kill the child to stop it.
+export async function startService() {
+  const child = spawn(join(root, "build", "zimo-fake-service"), ["--port", String(SERVICE_PORT)], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  await waitFor(() => out.includes("listening "), { what: "the fake service" });
+  if (!out.includes(`listening ${SERVICE}`)) throw new Error(`the fake service says: ${out}`);
+  return child;
+}
+
+// The fake service's control API: scripts, pushes, the requests it saw.
+export async function control(method, path, body) {
+  const res = await fetch(`${SERVICE}/_control/${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (res.status !== 200) throw new Error(`/_control/${path}: status ${res.status}`);
+  return res.json();
+}
+
+// Another program owning the CLIPBOARD selection with `text`, as a browser would after Ctrl+C;
+// kill the child to let go of it.
+export function ownClipboard(text) {
+  const owner = `
+import sys, gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
+print("owned", flush=True)
+Gtk.main()
+`;
+  const child = spawn("/usr/bin/python3", ["-c", owner, text], { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((ok, fail) => {
+    child.stdout.once("data", () => ok(child));
+    child.once("exit", (code) => fail(new Error(`the clipboard owner ended with ${code}`)));
+  });
+}
+
 export class App {
   constructor(driver, process, home) {
     this.driver = driver;

@@ -3,17 +3,11 @@
 // One keyring serves every app this file starts, so the second start finds the first one's vault.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 
-import { run, startApp, waitFor } from "./app.mjs";
+import { control, run, SERVICE_PORT, startApp, startService, waitFor } from "./app.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-// The test build's service origin, fixed when it was built (ZIMO_E2E_PORT in CMake).
-const PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
-const SERVICE = `http://127.0.0.1:${PORT}`;
+const PORT = SERVICE_PORT;
 const PIN = "4826";
 const WRONG = "9370";
 const TOKEN = "zdt" + "q".repeat(43);
@@ -21,27 +15,6 @@ const TOKEN = "zdt" + "q".repeat(43);
 const PIN_MS = 20000;
 
 const VIEWS = ["lock", "setup", "connect", "chat", "alerts", "positions", "wallet", "settings"];
-
-async function startService() {
-  const child = spawn(join(root, "build", "zimo-fake-service"), ["--port", String(PORT)], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  let out = "";
-  child.stdout.on("data", (d) => (out += d));
-  await waitFor(() => out.includes("listening "), { what: "the fake service" });
-  assert.match(out, new RegExp(`listening ${SERVICE}`));
-  return child;
-}
-
-async function control(method, path, body) {
-  const res = await fetch(`${SERVICE}/_control/${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  assert.equal(res.status, 200, `/_control/${path}`);
-  return res.json();
-}
 
 describe("the main road", () => {
   let service;

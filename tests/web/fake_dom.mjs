@@ -129,6 +129,18 @@ export class FakeDocument {
     this.ids = new Map();
     this.activeElement = null;
     this.body = new FakeElement(this, "body");
+    this.listeners = new Map();
+  }
+  addEventListener(type, fn, capture = false) {
+    if (!this.listeners.has(type)) this.listeners.set(type, []);
+    this.listeners.get(type).push({ fn, capture });
+  }
+  removeEventListener(type, fn, capture = false) {
+    const list = this.listeners.get(type) ?? [];
+    this.listeners.set(
+      type,
+      list.filter((l) => l.fn !== fn || l.capture !== capture),
+    );
   }
   getElementById(id) {
     if (!this.ids.has(id)) {

@@ -1,9 +1,8 @@
 // The login views (setup, lock, connect) and the controls they share with the settings view.
 
 export { button, message_line, option_row, pin_input, two_click } from "./controls";
+export { account_page, account_url } from "./state";
 export {
-  account_page,
-  account_url,
   forget_link,
   hint_callout,
   link_state,

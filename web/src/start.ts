@@ -6,7 +6,7 @@ import { render_conn } from "./alerts_view";
 import { hide_bubble, say } from "./bubble";
 import { invoke_quietly, listen } from "./bridge";
 import { chat_placeholder, send_to_agent } from "./chat";
-import { companion_timers, greet } from "./companion";
+import { companion_sync, companion_timers, greet } from "./companion";
 import { forget_link, hint_callout, link_state } from "./connect_view";
 import { by_id } from "./dom";
 import { current_outfit, mascot_tick, set_mood } from "./mascot";
@@ -41,6 +41,7 @@ function on_linked(payload: unknown): Promise<void> {
         if (panel_open()) show_view("connect");
       }
       watch_clipboard();
+      companion_sync();
     });
 }
 
@@ -92,6 +93,7 @@ async function on_lock(payload: unknown): Promise<void> {
   by_id("lockbtn").hidden = locked;
   stop_clipboard_poll();
   watch_clipboard();
+  companion_sync();
 }
 
 function on_paused(payload: unknown): void {
@@ -102,6 +104,7 @@ function on_paused(payload: unknown): void {
   } else {
     watch_clipboard();
   }
+  companion_sync();
 }
 
 function first_words(): void {

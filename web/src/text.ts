@@ -20,3 +20,8 @@ export function clean_text(text: string, limit = 4000): string {
   }
   return clean.slice(0, i);
 }
+
+// How the page names a token address in a sentence: its first 6 characters, "…", its last 4.
+export function short_address(address: string): string {
+  return `${address.slice(0, 6)}\u2026${address.slice(-4)}`;
+}

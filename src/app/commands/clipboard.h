@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/dispatcher.h"
 #include "service/address.h"
 
 namespace zimo {
@@ -14,5 +15,8 @@ std::optional<std::string> read_pasteboard_text(App& app);
 
 // The address on the clipboard now, with no preference, pause or repeat test. Main thread.
 std::optional<ClipboardHit> clipboard_address(App& app);
+
+// `clipboard_check`: the page's poll for a newly copied address.
+void register_clipboard_commands(CommandTable& table);
 
 }  // namespace zimo

@@ -1,0 +1,203 @@
+// The settings view against a fake core, and the clipboard watch on a fixed clock.
+import assert from "node:assert/strict";
+import { afterEach, beforeEach, mock, test } from "node:test";
+import { install_document } from "./fake_dom.mjs";
+import { fake_bridge, memory_store, page_modules } from "./support.mjs";
+
+const { bubble, bridge, clipboard_watch, panel, placement, settings, state, storage, ui_hooks } = await page_modules();
+
+const EVM = "0x52908400098527886E0F7030069857D2E4169EE7";
+
+let doc;
+let fake;
+const el = (id) => doc.getElementById(id);
+const flush = () => new Promise((resolve) => setImmediate(resolve));
+
+function set_state({ linked = true, locked = false, paused = false, clipboard = false, bio = false } = {}) {
+  const lock = { ...state.default_status().lock, setup: false, locked, live: true, kind: "pin", bio };
+  state.page.status = {
+    ...state.default_status(),
+    linked,
+    paused,
+    lock,
+    prefs: { clipboard, calls: false },
+    origin: "https://quillmar.trade",
+    version: "0.3.1",
+  };
+}
+
+const scans = [];
+ui_hooks.set_ui_hooks({
+  open_panel: async () => {},
+  refresh_view() {},
+  show_wallet: async () => {},
+  send_to_agent() {},
+  scan_token: (...args) => scans.push(args),
+});
+
+beforeEach(() => {
+  mock.timers.enable({ apis: ["setTimeout", "setInterval", "Date"], now: 1_000_000 });
+  doc = install_document();
+  storage.set_store(memory_store());
+  placement.reset_placement();
+  set_state();
+});
+
+afterEach(() => {
+  clipboard_watch.stop_clipboard_poll();
+  bubble.reset_bubble();
+  mock.timers.reset();
+});
+
+// The check box or menu of the row whose first line reads `label`.
+function row_of(label) {
+  const rows = el("settings").all("label");
+  const row = rows.find((r) => r.children[0]?.textContent === label || r.children[1]?.children[0]?.textContent === label);
+  assert.ok(row, `a row "${label}"`);
+  return row.all("input")[0] ?? row.all("select")[0];
+}
+
+function show_settings() {
+  el("panel").hidden = false;
+  settings.render_settings(panel.view_context("settings"));
+}
+
+test("a preference switch is sent with both values; a refusal puts the box back with a warning", async () => {
+  const answers = [];
+  fake = fake_bridge({
+    set_prefs: ({ prefs }) => {
+      answers.push(prefs);
+      if (prefs.calls) return Promise.reject("disk is full");
+      return { calls: prefs.calls, clipboard: prefs.clipboard };
+    },
+  });
+  bridge.set_bridge(fake);
+  show_settings();
+
+  const watch = row_of("Watch my clipboard for contract addresses");
+  watch.checked = true;
+  watch.dispatch("change");
+  await flush();
+  assert.deepEqual(answers.at(-1), { clipboard: true, calls: false });
+  assert.deepEqual(state.page.status.prefs, { clipboard: true, calls: false });
+  assert.ok(clipboard_watch.clipboard_poll_running(), "watching starts at once");
+
+  const calls = row_of("Tell me about new quillmar calls");
+  calls.checked = true;
+  calls.dispatch("change");
+  await flush();
+  assert.deepEqual(answers.at(-1), { clipboard: true, calls: true });
+  assert.equal(calls.checked, false);
+  assert.deepEqual(state.page.status.prefs, { clipboard: true, calls: false });
+  assert.equal(el("toast").textContent, "disk is full");
+  assert.equal(el("toast").className, "warn");
+});
+
+test("the lock form saves the whole working policy, idle minutes as a number", async () => {
+  const saved = [];
+  fake = fake_bridge({
+    set_lock_policy: (args) => {
+      saved.push(args);
+      if (args.secret === "0000") return Promise.reject("E_WRONG 8 0");
+      return { ...state.page.status.lock, policy: args.policy };
+    },
+  });
+  bridge.set_bridge(fake);
+  show_settings();
+  const settings_el = el("settings");
+  assert.match(settings_el.textContent, /Lock · 🔒 PIN/);
+  assert.match(settings_el.textContent, /Your PIN for each trade, then the confirm window\./);
+  assert.doesNotMatch(settings_el.textContent, /Touch ID/, "no Touch ID row without Touch ID");
+
+  const form = settings_el.all("form")[0];
+  const save = form.all("button")[0];
+  const pin = form.all("input")[0];
+  assert.equal(save.disabled, true);
+  const idle = row_of("Auto-lock when idle for");
+  assert.deepEqual(idle.children.map((o) => o.textContent), ["never", "5 min", "15 min", "30 min", "60 min"]);
+  idle.value = "30";
+  idle.dispatch("change");
+  row_of("Lock chat & positions too").checked = true;
+  row_of("Lock chat & positions too").dispatch("change");
+  assert.equal(save.disabled, false);
+  assert.equal(form.find("note").textContent, "Enter your current PIN to save.");
+
+  form.dispatch("submit");
+  assert.equal(saved.length, 0, "an empty PIN sends nothing");
+
+  pin.value = "0000";
+  form.dispatch("submit");
+  await flush();
+  assert.match(form.find("note").textContent, /^Wrong PIN\. 8 tries left/);
+  assert.equal(save.disabled, false);
+  assert.equal(pin.value, "");
+
+  pin.value = "2580";
+  form.dispatch("submit");
+  await flush();
+  const policy = saved.at(-1).policy;
+  assert.equal(policy.idleMin, 30);
+  assert.equal(typeof policy.idleMin, "number");
+  assert.equal(policy.gateViews, true);
+  assert.equal(saved.at(-1).secret, "2580");
+  assert.equal(form.find("note").textContent, "✅ Saved.");
+  assert.equal(save.disabled, true);
+  assert.equal(state.page.status.lock.policy.idleMin, 30);
+});
+
+test("the clipboard is polled every 1.5 s only while watching, linked, unlocked and not paused", async () => {
+  let hit = null;
+  fake = fake_bridge({ clipboard_check: () => hit });
+  bridge.set_bridge(fake);
+  const checks = () => fake.names().filter((n) => n === "clipboard_check").length;
+  const cases = [
+    [{ clipboard: false }, false],
+    [{ clipboard: true, linked: false }, false],
+    [{ clipboard: true, locked: true }, false],
+    [{ clipboard: true, paused: true }, false],
+    [{ clipboard: true }, true],
+  ];
+  for (const [status, polls] of cases) {
+    set_state(status);
+    clipboard_watch.watch_clipboard();
+    const before = checks();
+    for (let i = 0; i < 3; i++) {
+      mock.timers.tick(1500);
+      await flush();
+    }
+    assert.equal(checks() - before, polls ? 3 : 0, JSON.stringify(status));
+  }
+  // Restarting never adds a second poll.
+  clipboard_watch.watch_clipboard();
+  clipboard_watch.watch_clipboard();
+  const before = checks();
+  mock.timers.tick(1500);
+  await flush();
+  assert.equal(checks() - before, 1);
+
+  hit = { kind: "evm", address: EVM };
+  mock.timers.tick(1500);
+  await flush();
+  assert.equal(el("bubble").find("text").textContent, "You copied a contract address (0x5290…9EE7). Scan it?");
+  const [scan, ignore] = el("bubble").all("button");
+  assert.deepEqual([scan.textContent, ignore.textContent], ["Scan", "Ignore"]);
+  scan.dispatch("click");
+  assert.deepEqual(scans, [[EVM, null, "clipboard"]]);
+
+  // An answer that comes back after the poll stopped offers nothing.
+  bubble.hide_bubble(true);
+  assert.ok(hit, "the core would still answer with the address");
+  mock.timers.tick(1500);
+  clipboard_watch.stop_clipboard_poll();
+  await flush();
+  assert.equal(el("bubble").hidden, true);
+});
+
+test("a failing check counts as no hit", async () => {
+  set_state({ clipboard: true });
+  bridge.set_bridge(fake_bridge({ clipboard_check: () => Promise.reject("boom") }));
+  clipboard_watch.watch_clipboard();
+  mock.timers.tick(3000);
+  await flush();
+  assert.equal(el("bubble").hidden, true);
+  });
