@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "core/utf8.h"
-#include "lock/utf8_scalars.h"
+#include "base/utf8.h"
 #include "service/api.h"
 
 namespace zimo {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/json.h"
+#include "base/json.h"
 
 namespace zimo {
 

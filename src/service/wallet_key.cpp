@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
-#include "lock/base64.h"
-#include "lock/sodium_ready.h"
+#include "base/base64.h"
+#include "base/sodium_ready.h"
 
 namespace zimo {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/secure.h"
+#include "base/secure.h"
 
 // Constants of the protocol shared with the service; a build may set its own, and then the
 // service must use the same.

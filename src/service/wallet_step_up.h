@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
-#include "core/secure.h"
+#include "base/json.h"
+#include "base/secure.h"
 
 #ifndef ZIMO_STEPUP_TOKEN_PREFIX
 #define ZIMO_STEPUP_TOKEN_PREFIX "zstp_"

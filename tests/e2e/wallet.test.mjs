@@ -3,41 +3,16 @@
 // code, and withdraw through the core's own confirmation window, answered from the keyboard.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 
 import { run, startApp, waitFor } from "./app.mjs";
+import { control, startService } from "./fake_service.mjs";
 import { answerDialog } from "./wallet_dialog.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
-const SERVICE = `http://127.0.0.1:${PORT}`;
 const PIN = "4826";
 const TOKEN = "zdt" + "w".repeat(43);
 const PIN_MS = 20000;
 const DEPOSIT = "0x52908400098527886E0F7030069857D2E4169EE7";
-
-async function startService() {
-  const child = spawn(join(root, "build", "zimo-fake-service"), ["--port", String(PORT)], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  let out = "";
-  child.stdout.on("data", (d) => (out += d));
-  await waitFor(() => out.includes("listening "), { what: "the fake service" });
-  return child;
-}
-
-async function control(method, path, body) {
-  const res = await fetch(`${SERVICE}/_control/${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  assert.equal(res.status, 200, `/_control/${path}`);
-  return res.json();
-}
 
 const requestsTo = async (path) => (await control("GET", "requests")).filter((r) => r.path === path);
 

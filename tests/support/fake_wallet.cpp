@@ -2,13 +2,16 @@
 
 #include <sodium.h>
 
-#include "lock/base64.h"
-#include "service/wallet_key.h"
+#include <string_view>
+
+#include "base/base64.h"
 
 namespace zimo::test {
 
 namespace {
 
+// The service's copy of the protocol's step-up label; the desktop must sign the same text.
+constexpr std::string_view kStepUpLabel = "zimo-desktop-stepup-v1:";
 constexpr std::uint64_t kSessionMs = 300'000;
 constexpr std::uint64_t kApprovalMs = 120'000;
 constexpr const char* kDepositAddress = "0x52908400098527886E0F7030069857D2E4169EE7";
@@ -34,7 +37,7 @@ bool signature_ok(const std::string& pubkey_b64, const std::string& nonce,
   if (!pubkey || pubkey->size() != crypto_sign_PUBLICKEYBYTES || !sig ||
       sig->size() != crypto_sign_BYTES)
     return false;
-  const std::string message = step_up_message(nonce);
+  const std::string message = std::string(kStepUpLabel) + nonce;
   return crypto_sign_verify_detached(sig->data(),
                                      reinterpret_cast<const unsigned char*>(message.data()),
                                      message.size(), pubkey->data()) == 0;

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/json.h"
+#include "base/json.h"
 
 namespace zimo::test {
 

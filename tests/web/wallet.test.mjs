@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { afterEach, beforeEach, mock, test } from "node:test";
-import { FakeElement, install_document } from "./fake_dom.mjs";
+import { FakeElement, install_document, texts } from "./fake_dom.mjs";
 import { fake_bridge, page_modules } from "./support.mjs";
 
 const { bridge, wallet, wallet_qr, wallet_text } = await page_modules();
@@ -156,16 +156,6 @@ const tick = async (ms) => {
   mock.timers.tick(ms);
   await flush();
 };
-
-function texts(root) {
-  const out = [];
-  const walk = (e) => {
-    if (e.own_text !== "") out.push(e.own_text);
-    e.children.forEach(walk);
-  };
-  walk(root);
-  return out;
-}
 
 const shows = (text) => texts(view).some((t) => t.includes(text));
 const button_named = (label) => view.all("button").find((b) => b.textContent === label) ?? null;

@@ -1,10 +1,9 @@
-#include "core/wallet_commands.h"
+#include "app/commands/wallet.h"
 
-#include "core/guards.h"
-#include "core/lock_status.h"
-#include "core/session_events.h"
-#include "lock/after_wipe.h"
-#include "lock/lock_task.h"
+#include "app/session/guards.h"
+#include "app/session/secret_check.h"
+#include "app/session/session_events.h"
+#include "app/session/vault_work.h"
 #include "lock/secret_rules.h"
 #include "lock/touch_id.h"
 #include "lock/vault_store.h"
@@ -27,10 +26,6 @@ std::optional<std::string> held_pubkey(const LockState& state) {
   if (!state.dek)
     return std::nullopt;
   return wallet_pubkey_b64(*state.dek);
-}
-
-bool app_unlocked(App& app) {
-  return app.core->vault_state.with([](LockState& s) { return s.vault && s.unlocked; });
 }
 
 // The session's token after stamping its use; none when no session is live.
@@ -79,57 +74,42 @@ std::expected<std::optional<Confirmation>, std::string> confirmation_for(App& ap
 
 }  // namespace
 
-std::expected<Key32, LockError> wallet_key_for_open(App& app,
+std::expected<Key32, LockError> wallet_key_for_open(Keychain& keychain, LockState& state,
                                                     const std::optional<SecretString>& secret,
-                                                    bool touch_ok) {
-  Keychain& keychain = app.platform.keychain;
-  return app.core->vault_state.with([&](LockState& state) -> std::expected<Key32, LockError> {
-    const std::uint64_t now = app.now_ms();
-    if (!state.vault || !state.unlocked)
-      return std::unexpected(LockError{LockError::Locked{}});
-    if (secret)
-      return verify_secret(keychain, state, secret->view(), now);
-    if (touch_ok && state.vault->policy.touchId) {
-      if (auto quick = read_quick_key(keychain))
-        return *quick;
-    }
-    return std::unexpected(LockError{LockError::NeedPin{}});
-  });
+                                                    bool touch_ok, std::uint64_t now) {
+  if (!state.vault || !state.unlocked)
+    return std::unexpected(LockError{LockError::Locked{}});
+  if (secret)
+    return verify_secret(keychain, state, secret->view(), now);
+  if (touch_ok && state.vault->policy.touchId) {
+    if (auto quick = read_quick_key(keychain))
+      return *quick;
+  }
+  return std::unexpected(LockError{LockError::NeedPin{}});
 }
 
 Reply wallet_open(App& app, const Call& call) {
   ZIMO_TRY(secret, secret_or_null_arg(call.args, "secret"));
   ZIMO_TRY(token, session_token(app));
-  struct Before {
-    bool touch;
-    std::optional<SecretString> token;  // for the wipe's logout
-  };
-  Before before = app.core->vault_state.with([](LockState& s) {
-    return Before{s.vault && s.vault->policy.touchId, clone_token(s)};
-  });
+  const bool touch =
+      app.core->vault_state.with([](LockState& s) { return s.vault && s.vault->policy.touchId; });
 
+  // A given secret never prompts; a refused prompt ends in "E_NEED_PIN" below.
   bool touch_ok = false;
-  if (!secret && before.touch) {
+  if (!secret && touch) {
     auto answer = run_blocking(app, [&] {
       return touch_id_prompt(app.platform.biometrics, app.clock(), kWalletTouchIdReason);
     });
     touch_ok = answer && *answer == TouchIdResult::Ok;
   }
-  auto key = run_blocking(app, [&] { return wallet_key_for_open(app, secret, touch_ok); });
+  ZIMO_TRY(key, run_secret_check(app, OnRefusal::EmitLock,
+                                 [&](Keychain& keychain, LockState& state, std::uint64_t now) {
+                                   return wallet_key_for_open(keychain, state, secret, touch_ok,
+                                                              now);
+                                 }));
   secret.reset();
-  if (!key)
-    return std::unexpected(std::move(key.error()));
-  if (!*key) {
-    const LockError& error = key->error();
-    if (std::holds_alternative<LockError::Wiped>(error.kind)) {
-      after_wipe(app, std::move(before.token));
-      return fail(kErrWiped);
-    }
-    emit_lock(app, std::nullopt);
-    return std::unexpected(lock_error_code(error));
-  }
-  const WalletKeyPair pair = derive_wallet_key(**key);
-  **key = Key32{};  // the pair holds what is needed from here on
+  const WalletKeyPair pair = derive_wallet_key(key);
+  key = Key32{};  // the pair holds what is needed from here on
 
   HttpClient& client = *app.core->client;
   auto challenge = post_json(client, token, "/api/desktop/wallet/challenge", Json::object());
@@ -200,9 +180,9 @@ Reply wallet_call(App& app, const Call& call) {
   if (!is_wallet_action(action))
     return fail(kUnknownAction);
   ZIMO_TRY(token, session_token(app));
-  if (!app_unlocked(app)) {
+  if (auto unlocked = require_unlocked(app); !unlocked) {
     wallet_lock(app, "locked");
-    return fail(kErrLocked);
+    return std::unexpected(std::move(unlocked.error()));
   }
   auto stepup = use_session(app, app.now_ms());
   if (!stepup) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lock/base64.h"
+#include "base/base64.h"
 #include "service/wallet_key.h"
 #include "service/wallet_session.h"
 #include "service/wallet_step_up.h"
