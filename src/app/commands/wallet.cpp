@@ -102,14 +102,15 @@ Reply wallet_open(App& app, const Call& call) {
     });
     touch_ok = answer && *answer == TouchIdResult::Ok;
   }
-  ZIMO_TRY(key, run_secret_check(app, OnRefusal::EmitLock,
-                                 [&](Keychain& keychain, LockState& state, std::uint64_t now) {
-                                   return wallet_key_for_open(keychain, state, secret, touch_ok,
-                                                              now);
-                                 }));
+  auto key = run_secret_check(app, OnRefusal::EmitLock,
+                              [&](Keychain& keychain, LockState& state, std::uint64_t now) {
+                                return wallet_key_for_open(keychain, state, secret, touch_ok, now);
+                              });
   secret.reset();
-  const WalletKeyPair pair = derive_wallet_key(key);
-  key = Key32{};  // the pair holds what is needed from here on
+  if (!key)
+    return std::unexpected(std::move(key.error()));
+  const WalletKeyPair pair = derive_wallet_key(*key);
+  *key = Key32{};  // the pair holds what is needed from here on
 
   HttpClient& client = *app.core->client;
   auto challenge = post_json(client, token, "/api/desktop/wallet/challenge", Json::object());
