@@ -16,6 +16,7 @@
 
 #include "fake_service.h"
 #include "lock_fixture.h"
+#include "once_a_run.h"
 
 namespace {
 
@@ -60,14 +61,6 @@ void BM_Argon2idBare(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
-
-#define ONCE_A_RUN(fn)                \
-  BENCHMARK(fn)                       \
-      ->Unit(benchmark::kMillisecond) \
-      ->Iterations(1)                 \
-      ->Repetitions(10)               \
-      ->UseRealTime()                 \
-      ->ReportAggregatesOnly(true)
 
 ONCE_A_RUN(BM_WalletOpen);
 ONCE_A_RUN(BM_Argon2idBare);
