@@ -5,8 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { run, startApp, waitFor } from "./app.mjs";
-import { control, startService } from "./fake_service.mjs";
+import { control, run, startApp, startService, waitFor } from "./app.mjs";
 import { answerDialog } from "./wallet_dialog.mjs";
 
 const PIN = "4826";
