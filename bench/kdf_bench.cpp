@@ -18,6 +18,7 @@
 #include "lock/policy_seal.h"
 #include "lock/sealed_value.h"
 #include "lock/secret_rules.h"
+#include "once_a_run.h"
 
 namespace {
 
@@ -97,19 +98,10 @@ void BM_Argon2idLibsodium(benchmark::State& state) {
   state.SetLabel("16-byte salt, 1 lane (libsodium allows no other)");
 }
 
-// One derivation per run, ten runs, the median reported: a single unlock is what the user
-// waits for.
-#define KDF_BENCH(fn)                 \
-  BENCHMARK(fn)                       \
-      ->Unit(benchmark::kMillisecond) \
-      ->Iterations(1)                 \
-      ->Repetitions(10)               \
-      ->UseRealTime()                 \
-      ->ReportAggregatesOnly(true)
-
-KDF_BENCH(BM_VerifySecret);
-KDF_BENCH(BM_Argon2idLibargon2);
-KDF_BENCH(BM_Argon2idLibsodium);
+// A single unlock is what the user waits for.
+ONCE_A_RUN(BM_VerifySecret);
+ONCE_A_RUN(BM_Argon2idLibargon2);
+ONCE_A_RUN(BM_Argon2idLibsodium);
 
 }  // namespace
 

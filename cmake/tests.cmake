@@ -11,7 +11,7 @@ target_link_libraries(zimo_fakes PUBLIC zimo_lock GTest::gtest GTest::gmock PRIV
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(OpenSSL REQUIRED)
 add_library(zimo_fake_service STATIC ${ZIMO_SUPPORT}/fake_service.cpp ${ZIMO_SUPPORT}/test_pki.cpp
-                                     ${ZIMO_SUPPORT}/connect_proxy.cpp)
+                                     ${ZIMO_SUPPORT}/connect_proxy.cpp ${ZIMO_SUPPORT}/fake_wallet.cpp)
 target_include_directories(zimo_fake_service PUBLIC ${ZIMO_SUPPORT})
 target_link_libraries(zimo_fake_service PUBLIC zimo_base PkgConfig::HTTPLIB OpenSSL::SSL
                                                OpenSSL::Crypto PRIVATE zimo_warnings)

@@ -9,6 +9,7 @@
 #include "app/commands/prefs.h"
 #include "app/commands/shell.h"
 #include "app/commands/unlink.h"
+#include "app/commands/wallet.h"
 #include "app/menus/quick_menu.h"
 
 namespace zimo {
@@ -25,6 +26,7 @@ CommandTable build_command_table() {
   register_unlink_commands(table);
   register_positions_commands(table);
   register_clipboard_commands(table);
+  register_wallet_commands(table);
   return table;
 }
 

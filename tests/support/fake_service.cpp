@@ -7,6 +7,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "fake_wallet.h"
 #include "test_pki.h"
 
 namespace zimo::test {
@@ -57,6 +58,7 @@ struct FakeService::State {
   milliseconds stream_hold{75'000};
   bool tls = false;
   int counter = 0;
+  FakeWallet wallet;
 
   std::optional<ScriptedReply> take_script(const std::string& method, const std::string& path) {
     std::lock_guard<std::mutex> hold(mutex);
@@ -191,20 +193,13 @@ ScriptedReply default_reply(State& st, const httplib::Request& req, const Json& 
     return reply(200, {{"ok", true},
                        {"id", p.substr(sizeof("/api/desktop/proposals/") - 1)},
                        {"action", field("action")}});
-  if (req.method == "POST" && p == "/api/desktop/wallet/challenge")
-    return reply(200, {{"nonce", "nonce-" + std::to_string(n)}});
-  if (req.method == "POST" && p == "/api/desktop/wallet/stepup") {
-    std::string token = "zstp_" + std::to_string(n);
-    return reply(200, {{"token", pad_to(token, 48, 'x')}, {"expiresAt", nullptr}});
-  }
-  if (req.method == "POST" && p == "/api/desktop/wallet/state")
-    return reply(200, {{"enabled", true}, {"pubkey", field("pubkey")}, {"wallets", Json::array()}});
-  if (req.method == "POST" && p == "/api/desktop/wallet/enable")
-    return reply(200, {{"ok", true}, {"pending", true}});
   if (req.method == "POST" && p.starts_with("/api/desktop/wallet/")) {
-    if (req.get_header_value("x-zimo-stepup").empty())
-      return reply(401, {{"error", "E_STEPUP"}});
-    return reply(200, {{"ok", true}, {"action", p.substr(sizeof("/api/desktop/wallet/") - 1)}});
+    const auto now = std::chrono::duration_cast<milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    if (auto answer = st.wallet.answer(p, body, req.get_header_value("x-zimo-stepup"),
+                                       static_cast<std::uint64_t>(now)))
+      return reply(answer->status, answer->body);
   }
   return reply(404, {{"error", "not found"}});
 }
@@ -306,6 +301,7 @@ void control(const std::shared_ptr<State>& st, const httplib::Request& req,
       return ok(all);
     }
     if (req.method == "POST" && req.path == "/_control/reset") {
+      st->wallet.reset();
       std::lock_guard<std::mutex> hold(st->mutex);
       st->scripts.clear();
       st->records.clear();
@@ -474,6 +470,7 @@ std::vector<std::vector<std::string>> FakeService::alpn_offers() {
 }
 
 void FakeService::reset() {
+  state_->wallet.reset();
   std::lock_guard<std::mutex> hold(state_->mutex);
   state_->scripts.clear();
   state_->records.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // A fake of the service on 127.0.0.1 with a random port, for core tests in-process and, as the
 // executable `zimo-fake-service`, for end-to-end tests. It answers every endpoint the core
-// calls with a plausible default, lets a test script any reply (status, body, size, delay,
+// calls with a plausible default (the wallet as a small stateful service that checks step-up
+// signatures, fake_wallet.h), lets a test script any reply (status, body, size, delay,
 // a connection that breaks off, the alert stream's events), records every request, and can
 // serve TLS with a test authority made at start.
 //

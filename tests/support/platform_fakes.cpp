@@ -110,10 +110,12 @@ void FakeBiometrics::cancel() {
   cancelled_.notify_all();
 }
 
-bool FakeDialogs::confirm(const std::string&, const std::string& message, const std::string&,
-                          const std::string&) {
+bool FakeDialogs::confirm(const std::string& title, const std::string& message,
+                          const std::string& ok_text, const std::string& cancel_text) {
   std::lock_guard<std::mutex> hold(mutex);
   messages.push_back(message);
+  titles.push_back(title);
+  buttons.push_back(ok_text + "|" + cancel_text);
   return answer;
 }
 

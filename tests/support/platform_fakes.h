@@ -102,6 +102,8 @@ class FakeDialogs final : public Dialogs {
                const std::string& cancel_text) override;
   bool answer = true;
   std::vector<std::string> messages;
+  std::vector<std::string> titles;
+  std::vector<std::string> buttons;  // "ok|cancel" for each dialog
   std::mutex mutex;
 };
 

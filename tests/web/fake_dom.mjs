@@ -166,3 +166,14 @@ export function install_document() {
   globalThis.document = doc;
   return doc;
 }
+
+// The texts of every element under root, in document order.
+export function texts(root) {
+  const out = [];
+  const walk = (e) => {
+    if (e.own_text !== "") out.push(e.own_text);
+    e.children.forEach(walk);
+  };
+  walk(root);
+  return out;
+}

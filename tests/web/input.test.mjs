@@ -27,3 +27,32 @@ test("the activity ping goes at most every 10 s, and never while locked", () => 
   }
   assert.ok(fake.names().every((n) => n === "activity"));
 });
+
+test("focus lost to the page's own dialog never closes the panel, even when answered at once", async () => {
+  const { install_document } = await import("./fake_dom.mjs");
+  const { mock } = await import("node:test");
+  const doc = install_document();
+  doc.hasFocus = () => false;
+  doc.addEventListener = () => {};
+  const fake = fake_bridge();
+  bridge.set_bridge(fake);
+  mock.timers.enable({ apis: ["setTimeout"] });
+  try {
+    input.attach_input();
+    const blur = fake.listeners.get("window:focus");
+    const panel = doc.getElementById("panel");
+    panel.hidden = false;
+    state.page.busy = 1; // a native dialog is up
+    blur(false);
+    state.page.busy = 0; // answered within the wait
+    mock.timers.tick(180);
+    assert.equal(panel.hidden, false);
+
+    // A plain blur still closes it.
+    blur(false);
+    mock.timers.tick(180);
+    assert.equal(panel.hidden, true);
+  } finally {
+    mock.timers.reset();
+  }
+});

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { afterEach, beforeEach, mock, test } from "node:test";
-import { install_document } from "./fake_dom.mjs";
+import { install_document, texts } from "./fake_dom.mjs";
 import { fake_bridge, page_modules } from "./support.mjs";
 
 const { alerts, bubble, bridge, lock_view, login, mascot, panel, placement, state } = await page_modules();
@@ -59,17 +59,6 @@ const flush = () => new Promise((resolve) => setImmediate(resolve));
 function lock_status(over = {}) {
   const base = state.default_status().lock;
   return { ...base, setup: false, locked: true, kind: "pin", ...over, policy: { ...base.policy, ...over.policy } };
-}
-
-// The texts of every element under root, in document order.
-function texts(root) {
-  const out = [];
-  const walk = (e) => {
-    if (e.own_text !== "") out.push(e.own_text);
-    e.children.forEach(walk);
-  };
-  walk(root);
-  return out;
 }
 
 function button_named(root, label) {

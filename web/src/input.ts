@@ -94,7 +94,12 @@ function on_key(e: KeyboardEvent): void {
 
 function on_window_focus(focused: unknown): void {
   if (focused !== false) return;
+  // Focus lost while busy went to our own prompt or dialog. Answered within the wait, the busy
+  // count is back to 0 by the time it ends, and the panel must not close under the user's
+  // answer: the window does not always get the focus back from a closed dialog.
+  const to_our_dialog = page.busy > 0;
   setTimeout(() => {
+    if (to_our_dialog) return;
     if (!document.hasFocus() && page.busy === 0 && !page.dragging && panel_open()) void close_panel();
   }, BLUR_CLOSE_MS);
 }
