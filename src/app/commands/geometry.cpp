@@ -42,9 +42,13 @@ PointF clamp_to_screens(double x, double y, double w, double h,
       bottom = std::fmax(bottom, (m.frame.y + static_cast<double>(m.frame.h)) / s);
     }
   }
+  // The page's frames may hang over an edge (a popup's margin beside a mascot at the edge), so
+  // only a window that would leave the screens altogether is brought back, to overlap them by
+  // the smallest window's side.
+  constexpr double kOverlap = 20;
   auto clamp = [](double v, double lo, double hi) { return std::fmin(std::fmax(v, lo), hi); };
-  return PointF{clamp(x, left, std::fmax(left, right - w)),
-                clamp(y, top, std::fmax(top, bottom - h))};
+  return PointF{clamp(x, left - w + kOverlap, std::fmax(left, right - kOverlap)),
+                clamp(y, top - h + kOverlap, std::fmax(top, bottom - kOverlap))};
 }
 
 Json screens_json(WindowShell& shell) {

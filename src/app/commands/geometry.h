@@ -20,9 +20,9 @@ Json screens_json(WindowShell& shell);
 // invalid-args text when the argument is not an array of four-number arrays.
 Result<std::vector<HitRect>> read_hit_rects(const Args& args);
 
-// The window's top-left corner kept where a w by h window stays on the screens (their frames'
-// bounding box, in logical points), as the page itself keeps the mascot in a work area; with
-// no monitor known, inside the range window systems take.
+// The window's top-left corner kept where a w by h window still overlaps the screens (their
+// frames' bounding box, in logical points) by at least 20 points each way; with no monitor
+// known, inside the range window systems take.
 PointF clamp_to_screens(double x, double y, double w, double h,
                         const std::optional<std::vector<MonitorInfo>>& monitors);
 
