@@ -11,8 +11,7 @@ import { after, before, describe, it } from "node:test";
 import { run, startApp, waitFor } from "./app.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-// The test build's service port: ZIMO_E2E_PORT, which the test build also follows, else the
-// one it was built with.
+// The test build's service origin, fixed when it was built (ZIMO_E2E_PORT in CMake).
 const PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
 const SERVICE = `http://127.0.0.1:${PORT}`;
 const PIN = "4826";
