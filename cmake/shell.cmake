@@ -74,8 +74,9 @@ target_link_libraries(zimo_shell
 add_executable(zimo src/main.cpp)
 target_compile_definitions(zimo PRIVATE ZIMO_SERVICE_ORIGIN="${ZIMO_SERVICE_ORIGIN}"
                                         ZIMO_DEVELOPER_EXTRAS=0)
-# Two test runs on one machine need two ports: the end-to-end tests read the same number from
-# ZIMO_E2E_PORT.
+# Two test runs on one machine need two ports: the end-to-end tests and the test build both
+# take ZIMO_E2E_PORT from the environment (scripts/test.d/30-e2e.sh picks a free one); this is
+# the test build's port when none is given.
 set(ZIMO_E2E_PORT 18473 CACHE STRING "Loopback port of the fake service the test build talks to")
 add_executable(zimo-e2e src/main.cpp)
 target_compile_definitions(zimo-e2e PRIVATE ZIMO_SERVICE_ORIGIN="http://127.0.0.1:${ZIMO_E2E_PORT}"

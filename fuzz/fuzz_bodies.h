@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/bridge.h"
+#include "app/prefs_file.h"
 #include "base/base64.h"
 #include "base/strict_json.h"
 #include "base/utf8.h"
 #include "lock/sealed_value.h"
 #include "lock/vault_json.h"
+#include "service/api.h"
 #include "service/sse_reader.h"
 
 namespace zimo::fuzz {
@@ -111,6 +114,51 @@ inline void sse_stream(std::string_view input) {
     require(alerts == all.alerts && blocks == all.blocks);
     require(cut.buffered() == whole.buffered());
   }
+}
+
+// The preferences file: whatever reads is written back to a text that reads the same.
+inline void prefs_file(std::string_view text) {
+  auto prefs = parse_prefs_file(text);
+  if (!prefs)
+    return;
+  require(parse_prefs_file(prefs_file_text(*prefs)) == prefs);
+}
+
+// A message from the page, as the bridge gets it once it is JSON: only one that carries the
+// launch's key exactly is accepted, and an accepted command always has an object of arguments.
+inline void bridge_message(std::string_view text) {
+  const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded())
+    return;
+  static const SecretString key(std::string(64, 'a'));
+  auto request = read_bridge_message(message, key);
+  if (!request)
+    return;
+  require(message.is_object() && message.contains("key") && message.at("key") == key.str());
+  if (const auto* invoke = std::get_if<InvokeRequest>(&*request))
+    require(invoke->args.is_object() && message.size() == 3);
+  else
+    require(message.size() == 2);
+}
+
+// A reply of the service (the first two bytes are its status): reading never throws, the size
+// limit comes before the status, and only a 2xx reply that is whole is a value, the same value
+// the reader gives.
+inline void service_reply(std::string_view input) {
+  if (input.size() < 2)
+    return;
+  HttpReply reply;
+  reply.status = static_cast<std::uint16_t>(
+      (static_cast<unsigned char>(input[0]) << 8 | static_cast<unsigned char>(input[1])) % 600);
+  reply.too_large = input.size() > 2 && (input[2] & 0x80) != 0;
+  reply.body = std::string(input.substr(2));
+  const StatusResult read = read_json_body(reply);
+  const ApiResult judged = judge_reply(reply);
+  require(read.has_value() == !reply.too_large);
+  const bool success = reply.status >= 200 && reply.status <= 299;
+  require(judged.has_value() == (success && !reply.too_large));
+  if (judged)
+    require(*judged == read->second);
 }
 
 }  // namespace zimo::fuzz

@@ -13,7 +13,9 @@ echo "== layers"
 scripts/check-layers.sh
 
 echo "== build"
-scripts/build.sh build
+# The type a package is built with, so that the packager's build stays clean without a build
+# of its own here.
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 
 echo "== core and service tests"
 ctest --test-dir build --output-on-failure -j"$jobs" -LE 'e2e|keychain'

@@ -31,7 +31,33 @@ fi
 export NO_AT_BRIDGE=1
 # Not exec: the trap above must outlive the command to stop Xvfb.
 status=0
+# The keyring must own its bus name before anything asks for a secret: a call that comes first
+# makes D-Bus start a second daemon, which finds the first one's half-written keyring and asks
+# for a password nobody gives. So ask the bus (which starts nothing) until the name is owned,
+# and only then the keyring itself whether its default collection is unlocked.
 dbus-run-session -- bash -c '
-  printf "zimo-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  set -euo pipefail
+  wait_s="${ZIMO_KEYRING_WAIT_S:-60}"
+  if ! printf "zimo-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null; then
+    echo "with-session: gnome-keyring-daemon did not start" >&2
+    exit 1
+  fi
+  ready() {
+    dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+      grep -q true || return 1
+    dbus-send --session --print-reply=literal --dest=org.freedesktop.secrets \
+      /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
+      string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null | grep -q false
+  }
+  start=$SECONDS
+  until ready; do
+    if [ $((SECONDS - start)) -ge "$wait_s" ]; then
+      echo "with-session: the keyring did not own org.freedesktop.secrets with its default" \
+        "collection unlocked within ${wait_s}s" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
   exec "$@"' bash "$@" || status=$?
 exit "$status"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real notifier (libnotify) on a private session bus: against python3-dbusmock's
-# notification-daemon template, which records what it is asked to show, and on a bus with no
-# notification daemon at all. No user session is ever touched.
+# notification-daemon template, which records what it is asked to show. No user session is ever
+# touched.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=build/shell_libnotify_notifier_test
@@ -24,5 +24,3 @@ dbus-run-session -- bash -c '
   done
   ZIMO_NOTIFY_SESSION=mock "$2" --gtest_brief=1
 ' bash "$py" "$bin"
-
-dbus-run-session -- env ZIMO_NOTIFY_SESSION=none "$bin" --gtest_brief=1

@@ -13,6 +13,15 @@ fi
 # Each app starts in a fresh home that is removed when it quits; Mesa's shader cache there may
 # still be written by a web process on its way out, which makes the removal fail.
 export MESA_SHADER_CACHE_DISABLE=true
+# The fake service's port: the caller's, or one free now, so that two runs on one machine do
+# not meet on the built-in one. The tests and the test build both read it from here.
+if [ -z "${ZIMO_E2E_PORT:-}" ]; then
+  ZIMO_E2E_PORT="$(node -e '
+    const s = require("net").createServer();
+    s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')"
+fi
+export ZIMO_E2E_PORT
+echo "e2e: fake service on port $ZIMO_E2E_PORT"
 status=0
 for file in tests/e2e/*.test.mjs; do
   ZIMO_PRIVATE_HOME=1 scripts/with-session.sh node --test "$file" || status=1

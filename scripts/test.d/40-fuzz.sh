@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the readers of stored data (the vault record, the policy, sealed values) for a bounded
+# Fuzzes the readers of outside bytes (the vault record, the policy, sealed values, the alert
+# stream, the preferences file, the page's bridge messages, the service's replies) for a bounded
 # time each. Inputs that crash, hang or exhaust memory are kept under fuzz/regressions/<target>/,
 # where a unit test replays them, and fail this stage.
 set -euo pipefail

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "base/json.h"
@@ -98,11 +96,32 @@ std::optional<Prefs> parse_prefs_file(std::string_view bytes) {
 }
 
 std::optional<Prefs> read_prefs_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  // Whatever stands at the path is outside input: a FIFO must not block start-up (hence
+  // O_NONBLOCK), a device such as /dev/zero must not be read without end, so only a regular
+  // file is read, and only up to a size no real preferences file comes near.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
     return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
+  struct stat st {};
+  std::string bytes;
+  bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (whole) {
+    bytes.resize(kPrefsFileMaxBytes + 1);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        whole = false;
+      if (n <= 0)
+        break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (!whole || bytes.size() > kPrefsFileMaxBytes)
     return std::nullopt;
   return parse_prefs_file(bytes);
 }

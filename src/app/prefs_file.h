@@ -1,6 +1,7 @@
 #pragma once
 // prefs.json: its strict reader and its writer.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -20,7 +21,11 @@ std::string prefs_file_text(const Prefs& prefs);
 // byte-order mark. None for anything else.
 std::optional<Prefs> parse_prefs_file(std::string_view bytes);
 
-// The file at `path` read by those rules; none when it is missing, unreadable or invalid.
+// The most a preferences file may hold; the real text is some thirty bytes.
+inline constexpr std::size_t kPrefsFileMaxBytes = 8192;
+
+// The file at `path` read by those rules; none when it is missing, unreadable, not a regular
+// file, larger than kPrefsFileMaxBytes or invalid. Never blocks on a FIFO.
 std::optional<Prefs> read_prefs_file(const std::filesystem::path& path);
 
 // Replaces the file at `path` as one step: the text goes to a new file in the same directory,

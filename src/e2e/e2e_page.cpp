@@ -85,6 +85,43 @@ constexpr std::string_view kWatchScript = R"js((() => {
 constexpr std::string_view kRedrawAlwaysScript =
     R"js(Object.defineProperty(window, "__zimo_e2e_redraw", { value: "always" });)js";
 
+std::string menu_action_name(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return "cut";
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return "copy";
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return "paste";
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+      return "delete";
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return "select-all";
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      return "reload";
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+      return "inspect";
+    default:
+      return "action-" + std::to_string(static_cast<int>(action));
+  }
+}
+
+// Main thread: runs only when the shell let a context menu through; notes what it would offer
+// and keeps it from popping up, so that no menu grabs the test's pointer.
+gboolean record_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                             WebKitHitTestResult* hit, gpointer data) {
+  Json items = Json::array();
+  for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(i->data);
+    if (!webkit_context_menu_item_is_separator(item))
+      items.push_back(menu_action_name(webkit_context_menu_item_get_stock_action(item)));
+  }
+  static_cast<CallRecord*>(data)->add(
+      Json{{"editable", hit && webkit_hit_test_result_context_is_editable(hit) != FALSE},
+           {"items", std::move(items)}});
+  return TRUE;
+}
+
 void add_page_script(WebKitUserContentManager* manager, std::string_view source) {
   const std::string allow = std::string(kPageOrigin) + "/*";
   const gchar* const allow_list[] = {allow.c_str(), nullptr};
@@ -116,6 +153,12 @@ void register_e2e_page_commands(CommandTable& table, WebKitWebView* view) {
     app.shell().emit(event, payload);
     return nullptr;
   });
+
+  // Lives as long as the view, which lives until the process ends.
+  auto* menus = new CallRecord();
+  g_signal_connect_after(view, "context-menu", G_CALLBACK(record_context_menu), menus);
+  table.add("e2e_context_menus", RunsOn::Main,
+            [menus](App&, const Call&) -> Reply { return menus->all(); });
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   add_page_script(manager, kWatchScript);

@@ -1,13 +1,20 @@
 #include "linux/gtk_menus.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/app_context.h"
@@ -95,12 +102,53 @@ std::expected<BuiltMenu, std::string> build_menu(const MenuModel& model, GCallba
   return built;
 }
 
+constexpr std::string_view kTrayDirPrefix = "zimo-tray-";
+
+// Every file in the directory `name` under `parent`, then the directory. Only regular files
+// are expected there; anything else makes the rmdir fail and the directory stay.
+void remove_tray_dir_at(int parent, int dir, const char* name) {
+  int listing = ::dup(dir);
+  if (listing < 0)
+    return;
+  if (DIR* d = ::fdopendir(listing)) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view entry = e->d_name;
+      if (entry != "." && entry != "..")
+        ::unlinkat(dir, e->d_name, 0);
+    }
+    ::closedir(d);
+  } else {
+    ::close(listing);
+  }
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// The process id in "zimo-tray-<pid>-XXXXXX"; none for any other name.
+std::optional<pid_t> tray_dir_pid(std::string_view name) {
+  if (!name.starts_with(kTrayDirPrefix))
+    return std::nullopt;
+  name.remove_prefix(kTrayDirPrefix.size());
+  std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9)
+    return std::nullopt;
+  pid_t pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 ? std::optional(pid) : std::nullopt;
+}
+
 // The picture goes to a directory of our own (mode 0700) under the user's runtime directory,
-// because the indicator hands the tray host an icon name and a directory, not pixels.
+// because the indicator hands the tray host an icon name and a directory, not pixels. Its name
+// carries our process id, so that a later run can tell it from the directory of a live one.
 std::expected<std::string, std::string> write_tray_picture(std::span<const unsigned char> png) {
   // The runtime directory may not exist yet (GLib names it without making it).
   g_mkdir_with_parents(g_get_user_runtime_dir(), 0700);
-  GCharPtr dir(g_build_filename(g_get_user_runtime_dir(), "zimo-tray-XXXXXX", nullptr));
+  sweep_stale_tray_dirs(g_get_user_runtime_dir());
+  std::string pattern = fmt::format("{}{}-XXXXXX", kTrayDirPrefix, ::getpid());
+  GCharPtr dir(g_build_filename(g_get_user_runtime_dir(), pattern.c_str(), nullptr));
   if (!g_mkdtemp_full(dir.get(), 0700))
     return std::unexpected(fmt::format("the tray picture's directory cannot be made in {}: {}",
                                        g_get_user_runtime_dir(), g_strerror(errno)));
@@ -120,6 +168,39 @@ std::expected<std::string, std::string> write_tray_picture(std::span<const unsig
 }
 
 }  // namespace
+
+std::size_t sweep_stale_tray_dirs(const std::string& runtime_dir) {
+  int parent = ::open(runtime_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0)
+    return 0;
+  std::vector<std::string> stale;
+  if (DIR* d = ::fdopendir(::dup(parent))) {
+    while (dirent* e = ::readdir(d)) {
+      std::optional<pid_t> pid = tray_dir_pid(e->d_name);
+      // A process that exists, or one we may not signal, may still use its directory.
+      if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH)
+        stale.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : stale) {
+    int dir = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+      continue;
+    struct stat st {};
+    // The lock settles a process id seen from another PID namespace sharing this directory.
+    if (::fstat(dir, &st) == 0 && st.st_uid == ::getuid() && ::flock(dir, LOCK_EX | LOCK_NB) == 0) {
+      remove_tray_dir_at(parent, dir, name.c_str());
+      struct stat gone {};
+      if (::fstatat(parent, name.c_str(), &gone, AT_SYMLINK_NOFOLLOW) != 0)
+        ++removed;
+    }
+    ::close(dir);
+  }
+  ::close(parent);
+  return removed;
+}
 
 bool parse_menu_accelerator(std::string_view accelerator, guint* key, GdkModifierType* mods) {
   std::string gtk;
@@ -215,6 +296,9 @@ std::expected<MenuItems, std::string> GtkMenus::build_tray(
   }
   indicator_.reset(indicator);
   tray_dir_ = std::move(*dir);
+  tray_lock_ = ::open(tray_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tray_lock_ >= 0)
+    (void)::flock(tray_lock_, LOCK_EX | LOCK_NB);
   // Tray hosts show the title where a tooltip would go; the indicator has no tooltip of its own.
   app_indicator_set_title(indicator, spec.tooltip.c_str());
   app_indicator_set_icon_full(indicator, kTrayIconName, spec.tooltip.c_str());
@@ -234,6 +318,9 @@ void GtkMenus::remove_tray_files() {
   g_unlink(file.get());
   g_rmdir(tray_dir_.c_str());
   tray_dir_.clear();
+  if (tray_lock_ >= 0)
+    ::close(tray_lock_);
+  tray_lock_ = -1;
 }
 
 // Main thread: an item of the quick menu was chosen.

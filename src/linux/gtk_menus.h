@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ bool parse_menu_accelerator(std::string_view accelerator, guint* key, GdkModifie
 
 // The menu id an item of ours was built with; empty for separators and foreign items.
 std::string menu_item_id(GtkWidget* item);
+
+// Removes the tray picture directories under `runtime_dir` left by runs that ended without
+// cleaning up (killed, crashed): those named with a process id that no longer exists and not
+// locked by a live run. Returns how many went.
+std::size_t sweep_stale_tray_dirs(const std::string& runtime_dir);
 
 class GtkMenus final : public Menus {
  public:
@@ -59,6 +65,7 @@ class GtkMenus final : public Menus {
   GObjectPtr<GtkMenu> tray_menu_;
   GObjectPtr<AppIndicator> indicator_;
   std::string tray_dir_;
+  int tray_lock_ = -1;  // held for the run, so that no sweep takes the directory
 };
 
 }  // namespace zimo::linux_shell

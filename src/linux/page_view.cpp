@@ -3,6 +3,8 @@
 #include "linux/gobject_ptr.h"
 #include "linux/page_scheme.h"
 
+#include <vector>
+
 namespace zimo::linux_shell {
 
 namespace {
@@ -48,10 +50,49 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }
 
-// Main thread: the page draws its own menus; the browser's (reload, inspect) never shows.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                         gpointer) {
-  return TRUE;
+// What a text field's menu may offer: editing, spelling and typing aids.
+bool is_editing_action(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Main thread: the page draws its own menus; the browser's (reload, inspect, links) never
+// shows. Over a field the user types in, the editing menu does (the page lets the event through
+// only there), stripped of everything that is not editing.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer) {
+  if (!hit || !webkit_hit_test_result_context_is_editable(hit))
+    return TRUE;
+  std::vector<WebKitContextMenuItem*> foreign;
+  for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(i->data);
+    if (!webkit_context_menu_item_is_separator(item) &&
+        !is_editing_action(webkit_context_menu_item_get_stock_action(item)))
+      foreign.push_back(item);
+  }
+  for (WebKitContextMenuItem* item : foreign)
+    webkit_context_menu_remove(menu, item);
+  bool any = false;
+  for (GList* i = webkit_context_menu_get_items(menu); i && !any; i = i->next)
+    any = !webkit_context_menu_item_is_separator(static_cast<WebKitContextMenuItem*>(i->data));
+  return any ? FALSE : TRUE;
 }
 
 // Main thread: a WebDriver session starts; it drives the one view we have.

@@ -1,6 +1,7 @@
 #include "linux/run.h"
 
 #include <fmt/format.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -122,6 +123,13 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   s->exit(0);
 }
 
+// Main thread: a polite request to end (a log-out, `kill`, Ctrl+C in a terminal, a closed
+// terminal) ends the app as Quit does, so that what the run leaves behind is cleaned up.
+gboolean on_end_signal(gpointer shell) {
+  static_cast<GtkShell*>(shell)->exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
 [[noreturn]] void run(int argc, char** argv, const RunOptions& options) {
   std::optional<bool> automation = parse_automation_flag(argc, argv, options.developer_extras);
   if (!automation)
@@ -181,6 +189,9 @@ void on_view_close(WebKitWebView*, gpointer shell) {
   if (*automation)
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &shell);
   load_page(view, context);
+
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal, on_end_signal, &shell);
 
   if (auto setup = setup_app(app); !setup)
     die(fmt::format("setup failed: {}", setup.error()));

@@ -119,7 +119,6 @@ struct Sink {
   bool too_large = false;
   bool redirect_too_large = false;  // counts only if the redirect is not followed
   bool stopped = false;
-  bool stream_began = false;
 };
 
 // The head of a final reply has arrived: its status decides where the body goes.
@@ -160,7 +159,6 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     return 0;
   }
   if (s.streaming) {
-    s.stream_began = true;
     if (!s.request->on_body(std::string_view(data, len))) {
       s.stopped = true;
       return 0;
@@ -380,7 +378,9 @@ std::expected<HttpReply, std::string> HttpClient::Impl::send(const HttpRequest& 
       return std::unexpected(std::string("request cancelled"));
     }
     if (rc != CURLE_OK) {
-      if (sink.stream_began) {
+      // A 2xx stream whose head came ran its course, however it ended: its timeout, a break
+      // before the first byte or after many. Only a failure before the head is the client's.
+      if (sink.streaming) {
         HttpReply r = reply();
         r.broken = error;
         return r;

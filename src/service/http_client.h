@@ -65,7 +65,8 @@ struct HttpReply {
   bool too_large = false;
   // The caller ended the transfer (`on_body` returned false, or `cancelled`).
   bool stopped = false;
-  // A streamed body that broke off after it began: the client's error text.
+  // A streamed 2xx reply that ended other than cleanly (its timeout included, before or after
+  // the first piece): the client's error text.
   std::optional<std::string> broken;
 };
 

@@ -104,6 +104,36 @@ describe("the page in the real engine", () => {
     assert.deepEqual(shown, { views: ["setup"], selected: 0, lockbtn: true, bubble: true, rect: PANEL_HIT });
   });
 
+  it("offers the editing menu over a text field, and no browser menu elsewhere", async () => {
+    const pos = (await app.invoke("win_pos")).value;
+    const centreOf = (selector) =>
+      app.execute(
+        `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+         return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`,
+        [selector],
+      );
+    const rightClick = async (selector) => {
+      const c = await centreOf(selector);
+      await run("xdotool", ["mousemove", String(Math.round(pos.x + c.x)), String(Math.round(pos.y + c.y))]);
+      await sleep(150);
+      await run("xdotool", ["click", "3"]);
+    };
+    await rightClick("#setup input");
+    const menus = await waitFor(async () => {
+      const m = (await app.invoke("e2e_context_menus")).value;
+      return m.length > 0 && m;
+    }, { what: "the editing menu" });
+    assert.equal(menus.length, 1);
+    assert.equal(menus[0].editable, true);
+    assert.ok(menus[0].items.includes("paste"), JSON.stringify(menus[0]));
+    assert.ok(menus[0].items.every((i) => ["cut", "copy", "paste", "delete", "select-all"].includes(i) || i.startsWith("action-")), JSON.stringify(menus[0]));
+    assert.ok(!menus[0].items.includes("reload") && !menus[0].items.includes("inspect"));
+
+    await rightClick("#setup h3");
+    await sleep(500);
+    assert.equal((await app.invoke("e2e_context_menus")).value.length, 1, "no menu over the view's heading");
+  });
+
   it("closes on Escape and lays the window back around the mascot", async () => {
     await waitFor(() => app.execute("return document.hasFocus();"), { what: "the page's focus" });
     await app.key("Escape");

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -53,9 +53,10 @@ async function visibleWindow(pid) {
 }
 
 // The app started directly, without a WebDriver session, in a fresh home.
-function spawnApp(env = {}) {
+function spawnApp(env = {}, prepare = () => {}) {
   const home = mkdtempSync(join(tmpdir(), "zimo-e2e-"));
   mkdirSync(join(home, "run"), { mode: 0o700 });
+  prepare(home);
   const child = spawn(binary, [], {
     env: {
       ...process.env,
@@ -253,6 +254,31 @@ describe("the app on its own", () => {
       assert.equal(existsSync(t.item.IconThemePath), false);
     } finally {
       await a.stop();
+    }
+  });
+
+  it("ends as Quit does on SIGTERM, SIGINT and SIGHUP, and sweeps what a killed run left", async () => {
+    // A run that was killed outright: its process is gone, its directory is not.
+    const dead = spawn("true");
+    await new Promise((ok) => dead.once("exit", ok));
+    const left = `zimo-tray-${dead.pid}-k1ll3d`;
+    for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) {
+      let stale = null;
+      const a = spawnApp({}, (home) => {
+        stale = join(home, "run", left);
+        mkdirSync(stale, { mode: 0o700 });
+        writeFileSync(join(stale, "zimo-tray.png"), "png");
+      });
+      try {
+        const t = await waitFor(() => tray(a.pid), { what: "the tray", ms: 15000 });
+        assert.equal(existsSync(stale), false, "the killed run's directory is swept at start");
+        process.kill(a.pid, signal);
+        const end = await Promise.race([a.exited, sleep(10000).then(() => "still running")]);
+        assert.deepEqual(end, { code: 0, signal: null }, `${signal}\n${a.log()}`);
+        assert.equal(existsSync(t.item.IconThemePath), false, signal);
+      } finally {
+        await a.stop();
+      }
     }
   });
 });

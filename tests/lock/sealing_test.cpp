@@ -142,11 +142,11 @@ TEST(SealedValue, AFailingRandomSourceEndsTheOperation) {
 }
 
 TEST(SealedValue, RandomKeysDiffer) {
-  std::set<std::vector<std::uint8_t>> seen;
-  for (int i = 0; i < 8; ++i) {
-    Key32 k = random_key().value();
-    seen.emplace(k.bytes.begin(), k.bytes.end());
-  }
+  // Fixed-size arrays, not vectors: comparing vectors of bytes at -O3, GCC 12 warns that
+  // libstdc++'s memcmp could read past any object (-Wstringop-overread), which it cannot.
+  std::set<decltype(Key32::bytes)> seen;
+  for (int i = 0; i < 8; ++i)
+    seen.insert(random_key().value().bytes);
   EXPECT_EQ(seen.size(), 8u);
 }
 

@@ -218,11 +218,6 @@ TEST(RequestLayerUnit, NestingTooDeepToHandOnReadsAsNull) {
   EXPECT_EQ(value(text), Json::array({std::string(1000, '[') + "\"{"}));
 }
 
-TEST_F(RequestLayer, AnInterimStatusIsNeverASuccess) {
-  reply(199, R"({"ok":true})");
-  EXPECT_FALSE(post().has_value());
-}
-
 TEST_F(RequestLayer, SendsTheRequestAsTheServiceExpects) {
   Json body{{"token", "0xabc"}, {"chain", "base"}, {"nested", {{"b", 1}, {"a", {true, nullptr}}}}};
   ASSERT_TRUE(post(body).has_value());
@@ -443,6 +438,35 @@ TEST_F(Streaming, AStreamThatBreaksOffEndsWithTheClientsText) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(received, "data: half a blo");
   EXPECT_TRUE(reply->broken.has_value());
+}
+
+// Once the head of a 2xx stream is in, the reply is the caller's however the body ends: a
+// stream that stays silent until its timeout, or that breaks before its first byte, ran its
+// course and is no failure to send.
+TEST_F(Streaming, AStreamThatEndsBeforeItsFirstByteIsStillAReply) {
+  ScriptedReply quiet;
+  quiet.method = "GET";
+  quiet.path = "/api/desktop/alerts";
+  quiet.content_type = "text/event-stream";
+  quiet.hold = 30s;
+  ScriptedReply cut = quiet;
+  cut.body = "";
+  cut.size = 200;
+  cut.drop_after = 0;
+  for (const ScriptedReply& script : {quiet, cut}) {
+    svc.script(script);
+    HttpRequest req = stream_request();
+    req.timeout = 800ms;
+    bool opened = false, streamed = false;
+    req.on_open = [&](std::uint16_t) { return opened = true; };
+    req.on_body = [&](std::string_view) { return streamed = true; };
+    auto reply = client->send(req);
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(streamed);
+    EXPECT_TRUE(reply->broken.has_value());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +57,51 @@ TEST(AppIcons, TheCarriedPicturesDecodeAtTheirSizesWithTransparency) {
   }
   const unsigned char junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
   EXPECT_FALSE(decode_picture(junk).has_value());
+}
+
+}  // namespace
+}  // namespace zimo::linux_shell
+
+namespace zimo::linux_shell {
+namespace {
+
+// A run killed before it could clean up leaves its tray directory; the next run removes it,
+// and nothing else: not a live run's (by its process id, or by its lock when the id means
+// nothing here), not a name of another form.
+TEST(TrayDirs, OnlyThoseOfDeadRunsAreSwept) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "zimo-run-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path root = tmpl;
+  pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+
+  auto make = [&](const std::string& name) {
+    fs::create_directory(root / name);
+    std::ofstream(root / name / "zimo-tray.png") << "png";
+    return root / name;
+  };
+  const fs::path stale = make(fmt::format("zimo-tray-{}-a1b2c3", dead));
+  const fs::path live = make(fmt::format("zimo-tray-{}-d4e5f6", ::getpid()));
+  const fs::path locked = make(fmt::format("zimo-tray-{}-g7h8i9", dead));
+  const fs::path legacy = make("zimo-tray-j1k2l3");
+  const fs::path other = make(fmt::format("other-{}-x", dead));
+  int lock = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  // The lock is held by this open file, so a second open of ours cannot take it either.
+  EXPECT_EQ(sweep_stale_tray_dirs(root.string()), 1u);
+  ::close(lock);
+
+  EXPECT_FALSE(fs::exists(stale));
+  for (const fs::path& kept : {live, locked, legacy, other})
+    EXPECT_TRUE(fs::exists(kept / "zimo-tray.png")) << kept;
+  EXPECT_EQ(sweep_stale_tray_dirs(root.string()), 1u);  // the lock gone, its turn came
+  EXPECT_EQ(sweep_stale_tray_dirs((root / "missing").string()), 0u);
+  fs::remove_all(root);
 }
 
 }  // namespace

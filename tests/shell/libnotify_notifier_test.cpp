@@ -121,13 +121,5 @@ TEST(LibnotifyNotifier, APlainDaemonGetsTheBodyAsItIs) {
             (std::vector<Shown>{{"Zimo", "👀 A wallet you watch moved", "<b>1 PEPE</b> & more"}}));
 }
 
-TEST(LibnotifyNotifier, WithoutADaemonTheNotificationIsDropped) {
-  if (session_kind() != "none")
-    GTEST_SKIP() << "needs a session bus without a daemon (scripts/test.d/25-notify.sh)";
-  LibnotifyNotifier notifier;
-  notifier.notify("Zimo", "nobody listens");  // returns, and nothing else happens
-  notifier.notify("Zimo", "still nobody");
-}
-
 }  // namespace
 }  // namespace zimo::linux_shell

@@ -282,5 +282,36 @@ TEST_F(Stream, AConnectionThatRanItsCourseIsFollowedAtOnce) {
   EXPECT_TRUE(sleeps().empty());
 }
 
+// A 2xx connection that ends without a byte, by a break or by its time running out, is no
+// failure: it reports nothing, and its opening starts the failure back-off over.
+TEST(StreamQuiet, AnOpenedConnectionIsNoFailure) {
+  FakeService svc;
+  TestApp t{TestAppOptions{svc.origin(), HttpClientTestOptions{{}, 800ms}}};
+  t.core().vault_state.with([&](LockState& s) {
+    s.vault = VaultFile{};
+    s.token = SecretString(kToken);
+  });
+  svc.script(stream_reply(500));
+  svc.script(stream_reply(500));
+  ScriptedReply cut = stream_reply(200);
+  cut.body = "";
+  cut.size = 200;
+  cut.drop_after = 0;
+  svc.script(cut);
+  svc.script(stream_reply(200, {}, 30s));  // silent until the client's time runs out
+  svc.script(stream_reply(500));
+  t.clock.on_sleep = [&](std::uint64_t) {
+    if (t.clock.sleeps().size() == 5)
+      t.core().stream_gen.fetch_add(1);
+  };
+  start_alert_stream(*t.app);
+  t.runtime.wait_idle();
+  EXPECT_EQ(t.shell.events_named("conn"),
+            (std::vector<Json>{conn(false, 5), conn(false, 10), conn(true, std::nullopt),
+                               conn(false, 5)}));
+  // Both quiet ends came at once, so the guard against a tight loop waited, quietly.
+  EXPECT_EQ(t.clock.sleeps(), (std::vector<std::uint64_t>{5'000, 10'000, 5'000, 10'000, 5'000}));
+}
+
 }  // namespace
 }  // namespace zimo

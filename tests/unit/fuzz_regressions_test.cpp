@@ -20,10 +20,10 @@ TEST(FuzzRegressions, KeptInputsStillPass) {
   const fs::path fuzz_dir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz";
   ASSERT_TRUE(fs::is_directory(fuzz_dir)) << fuzz_dir;
   const std::map<std::string, std::function<void(std::string_view)>> bodies = {
-      {"vault_json_fuzz", fuzz::vault_json},
-      {"policy_json_fuzz", fuzz::policy_json},
-      {"open_sealed_fuzz", fuzz::open_sealed_value},
-      {"sse_fuzz", fuzz::sse_stream},
+      {"vault_json_fuzz", fuzz::vault_json},         {"policy_json_fuzz", fuzz::policy_json},
+      {"open_sealed_fuzz", fuzz::open_sealed_value}, {"sse_fuzz", fuzz::sse_stream},
+      {"prefs_file_fuzz", fuzz::prefs_file},         {"bridge_message_fuzz", fuzz::bridge_message},
+      {"service_reply_fuzz", fuzz::service_reply},
   };
   int replayed = 0;
   for (const char* kind : {"regressions", "corpus"}) {

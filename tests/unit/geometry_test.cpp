@@ -81,6 +81,31 @@ TEST(Place, BoundsAndShellFailures) {
             "invalid args `y` for command `place`: command place missing required key y");
 }
 
+// Coordinates from the page never wrap through the window system's integers: the window keeps
+// overlapping the screens (here two side by side, 2880 x 900 logical points in all).
+TEST(Place, KeepsTheWindowOnTheScreens) {
+  struct Case {
+    double x, y, want_x, want_y;
+  };
+  MonitorInfo a{"eDP-1", {0, 0, 2880, 1800}, {0, 0, 2880, 1800}, 2.0};
+  MonitorInfo b{"HDMI-1", {2880, 0, 2880, 1800}, {2880, 0, 2880, 1800}, 2.0};
+  for (Case c : {Case{3e9, 3e9, 2880 - 20, 900 - 20}, Case{-3e9, -1e300, 20 - 84, 20 - 128},
+                 Case{1500.5, 40, 1500.5, 40},
+                 // hanging over an edge, as the page's frames may, is left alone
+                 Case{2800, 800, 2800, 800}, Case{-50, -100, -50, -100}}) {
+    TestApp t;
+    t.shell.monitor_list = std::vector<MonitorInfo>{a, b};
+    ASSERT_TRUE(t.call("place", Json{{"x", c.x}, {"y", c.y}, {"w", 84}, {"h", 128}}));
+    EXPECT_EQ(t.shell.x, c.want_x) << c.x;
+    EXPECT_EQ(t.shell.y, c.want_y) << c.y;
+  }
+  // Without a monitor list only the window system's own range holds.
+  TestApp t;
+  ASSERT_TRUE(t.call("place", Json{{"x", 3e9}, {"y", -3e9}, {"w", 84}, {"h", 128}}));
+  EXPECT_EQ(t.shell.x, 32767 - 20);
+  EXPECT_EQ(t.shell.y, -32767 - 128 + 20);
+}
+
 TEST(SetHit, KeepsUsableRectanglesUpTo64) {
   TestApp t;
   auto rects = [&] { return t.core().click_rects.with([](auto& v) { return v; }); };

@@ -364,19 +364,66 @@ TEST(SetPrefs, StoresWritesAndApplies) {
   EXPECT_EQ(prefs_of(t), (Prefs{false, false}));
 }
 
-TEST(SetPrefs, AFailedWriteStillChangesTheRun) {
+// A write that fails is reported and changes nothing, so the page's box and the next start
+// agree with what the core holds; without a configuration directory there is nothing to write.
+TEST(SetPrefs, AFailedWriteIsReportedAndChangesNothing) {
   TempDir tmp;
   put(tmp.path() / "file", "x");
-  for (std::optional<fs::path> dir :
-       {std::optional<fs::path>(tmp.path() / "file" / "zimo"), std::optional<fs::path>()}) {
+  {
     TestApp t;
-    t.app->config_dir = dir;
-    set_lock(t, true, true);
-    Reply r = t.call("set_prefs", {{"prefs", {true, true}}});
-    ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(*r, (Json{{"calls", true}, {"clipboard", true}}));
-    EXPECT_EQ(prefs_of(t), (Prefs{true, true}));
+    t.app->config_dir = tmp.path() / "file" / "zimo";
+    set_lock(t, true, true, /*token=*/true);
+    t.core().last_clip.with([](std::string& c) { c = "0xabc"; });
+    auto gen = t.core().stream_gen.load();
+    Reply r = t.call("set_prefs", {{"prefs", {false, true}}});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("Could not save the settings (mkdir: ")) << r.error();
+    EXPECT_EQ(prefs_of(t), (Prefs{false, false}));
+    EXPECT_EQ(t.core().last_clip.with([](std::string& c) { return c; }), "0xabc");
+    EXPECT_EQ(t.core().stream_gen.load(), gen);
   }
+  TestApp t;
+  t.app->config_dir = std::nullopt;
+  set_lock(t, true, true);
+  Reply r = t.call("set_prefs", {{"prefs", {true, true}}});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, (Json{{"calls", true}, {"clipboard", true}}));
+  EXPECT_EQ(prefs_of(t), (Prefs{true, true}));
+}
+
+// Whatever stands where the file belongs gives the defaults at once: a directory, a FIFO
+// nobody writes to (which would block a plain open), an endless device, a file too large.
+TEST(LoadPrefs, HostileFilesGiveTheDefaults) {
+  TempDir tmp;
+  fs::path file = tmp.path() / "prefs.json";
+  const std::string good = R"({"clipboard":true,"calls":true})";
+  auto load = [&] {
+    TestApp t;
+    t.core().prefs.with([](Prefs& p) { p = Prefs{true, true}; });
+    t.app->config_dir = tmp.path();
+    load_prefs(*t.app);
+    return prefs_of(t);
+  };
+  fs::create_directory(file);
+  EXPECT_EQ(load(), (Prefs{false, false})) << "directory";
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(load(), (Prefs{false, false})) << "fifo";
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  EXPECT_EQ(load(), (Prefs{false, false})) << "/dev/zero";
+  fs::remove(file);
+  // The size limit counts the whole file, skipped keys and blanks included.
+  std::string padded = good;
+  padded.insert(1, R"("pad":")" + std::string(kPrefsFileMaxBytes, 'x') + R"(",)");
+  put(file, padded);
+  EXPECT_EQ(load(), (Prefs{false, false})) << "too large";
+  put(file, good + std::string(kPrefsFileMaxBytes - good.size(), ' '));
+  EXPECT_EQ(load(), (Prefs{true, true})) << "at the limit";
+  fs::remove(file);
+  fs::create_symlink(tmp.path() / "real.json", file);
+  put(tmp.path() / "real.json", good);
+  EXPECT_EQ(load(), (Prefs{true, true})) << "a link to a regular file";
 }
 
 }  // namespace

@@ -20,7 +20,36 @@ Json logical_rect(const PixelRect& r, double scale) {
               {"h", finite_or_null(r.h / scale)}};
 }
 
+double monitor_scale(const MonitorInfo& m) {
+  return std::fmax(m.scale, 0.5);  // fmax also turns NaN into 0.5
+}
+
 }  // namespace
+
+PointF clamp_to_screens(double x, double y, double w, double h,
+                        const std::optional<std::vector<MonitorInfo>>& monitors) {
+  // Window systems keep positions in 16 bits or in int; a value past them wraps around.
+  constexpr double kLimit = 32767;
+  double left = -kLimit, top = -kLimit, right = kLimit, bottom = kLimit;
+  if (monitors && !monitors->empty()) {
+    left = top = kLimit;
+    right = bottom = -kLimit;
+    for (const MonitorInfo& m : *monitors) {
+      const double s = monitor_scale(m);
+      left = std::fmin(left, m.frame.x / s);
+      top = std::fmin(top, m.frame.y / s);
+      right = std::fmax(right, (m.frame.x + static_cast<double>(m.frame.w)) / s);
+      bottom = std::fmax(bottom, (m.frame.y + static_cast<double>(m.frame.h)) / s);
+    }
+  }
+  // The page's frames may hang over an edge (a popup's margin beside a mascot at the edge), so
+  // only a window that would leave the screens altogether is brought back, to overlap them by
+  // the smallest window's side.
+  constexpr double kOverlap = 20;
+  auto clamp = [](double v, double lo, double hi) { return std::fmin(std::fmax(v, lo), hi); };
+  return PointF{clamp(x, left - w + kOverlap, std::fmax(left, right - kOverlap)),
+                clamp(y, top - h + kOverlap, std::fmax(top, bottom - kOverlap))};
+}
 
 Json screens_json(WindowShell& shell) {
   std::optional<MonitorInfo> primary = shell.primary_monitor();
@@ -30,8 +59,7 @@ Json screens_json(WindowShell& shell) {
     return out;
   for (std::size_t i = 0; i < monitors->size(); ++i) {
     const MonitorInfo& m = (*monitors)[i];
-    // fmax also turns NaN into 0.5.
-    double scale = std::fmax(m.scale, 0.5);
+    double scale = monitor_scale(m);
     bool is_primary = primary && primary->frame.x == m.frame.x && primary->frame.y == m.frame.y;
     out.push_back(Json{{"frame", logical_rect(m.frame, scale)},
                        {"id", m.name ? *m.name : fmt::format("display-{}", i)},
@@ -122,7 +150,8 @@ void register_geometry_commands(CommandTable& table) {
       return std::unexpected(std::string("bad rect"));
     if (auto r = app.shell().set_window_size(w, h); !r)
       return std::unexpected(r.error());
-    if (auto r = app.shell().set_window_position(x, y); !r)
+    PointF at = clamp_to_screens(x, y, w, h, app.shell().monitors());
+    if (auto r = app.shell().set_window_position(at.x, at.y); !r)
       return std::unexpected(r.error());
     return nullptr;
   });

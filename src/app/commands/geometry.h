@@ -20,6 +20,12 @@ Json screens_json(WindowShell& shell);
 // invalid-args text when the argument is not an array of four-number arrays.
 Result<std::vector<HitRect>> read_hit_rects(const Args& args);
 
+// The window's top-left corner kept where a w by h window still overlaps the screens (their
+// frames' bounding box, in logical points) by at least 20 points each way; with no monitor
+// known, inside the range window systems take.
+PointF clamp_to_screens(double x, double y, double w, double h,
+                        const std::optional<std::vector<MonitorInfo>>& monitors);
+
 // Whether a point in the window's logical coordinates falls inside one of the rectangles
 // (left and top edges inside, right and bottom outside).
 bool point_hits(const std::vector<HitRect>& rects, double px, double py);

@@ -68,10 +68,13 @@ Reply set_prefs(App& app, const Call& call) {
   Core& core = *app.core;
   ZIMO_TRY_VOID(require_unlocked(app));
 
+  // The file first: a switch that cannot be saved would silently flip back at the next start,
+  // so a failed write changes nothing and the page, which puts its box back, is told why.
+  if (auto path = prefs_path(app)) {
+    if (auto written = write_prefs_file(*path, next); !written)
+      return std::unexpected(fmt::format("Could not save the settings ({})", written.error()));
+  }
   bool old_calls = core.prefs.with([&](Prefs& p) { return std::exchange(p, next).calls; });
-  // A failed write keeps the new values for this run; the page is not told.
-  if (auto path = prefs_path(app))
-    (void)write_prefs_file(*path, next);
   if (!next.clipboard) {
     // so that switching watching back on reports the address already on the clipboard
     core.last_clip.with([](std::string& clip) { clip.clear(); });

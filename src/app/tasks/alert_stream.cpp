@@ -57,9 +57,8 @@ class StreamTask {
   }
 
   // The wait after a connection that did not work, and the next one doubled.
-  void back_off(bool report) {
-    if (report)
-      emit_conn(app_, false, backoff_);
+  void back_off() {
+    emit_conn(app_, false, backoff_);
     sleep(seconds(backoff_));
     backoff_ = std::min(backoff_ * 2, kMaxBackoffS);
   }
@@ -89,6 +88,7 @@ class StreamTask {
     auto open = [&] {
       opened = true;
       opened_at = app_.clock().uptime_ms();
+      backoff_ = kFirstBackoffS;  // the service answers: earlier failures are behind us
       emit_conn(app_, true, 0);
     };
     http.on_open = [&](std::uint16_t) {
@@ -101,8 +101,6 @@ class StreamTask {
       SseFeed fed = reader.feed(piece);
       if (fed.overflow)
         return false;  // the buffer is gone: reconnect
-      if (fed.blocks > 0)
-        backoff_ = kFirstBackoffS;  // the connection works
       blocks += fed.blocks;
       for (const std::string& data : fed.alerts)
         handle_alert(data);
@@ -114,7 +112,7 @@ class StreamTask {
     if (stale())
       return false;
     if (!reply) {
-      back_off(/*report=*/true);
+      back_off();
       return true;
     }
     if (reply->status >= 200 && reply->status <= 299) {
@@ -122,12 +120,14 @@ class StreamTask {
         open();
       // The connection ended (its 75 s, the service, a break or an over-long block). One that
       // delivered a block or ran for a while is followed at once; one that ended at once with
-      // nothing would otherwise make a tight loop, so it waits like a failure, quietly.
+      // nothing would otherwise make a tight loop, so it waits quietly, on a doubling wait of
+      // its own: the failure back-off starts over at every opening.
       if (blocks > 0 || app_.clock().uptime_ms() - opened_at >= kQuickEndMs) {
-        backoff_ = kFirstBackoffS;
+        quick_end_wait_ = kFirstBackoffS;
         return true;
       }
-      back_off(/*report=*/false);
+      sleep(seconds(quick_end_wait_));
+      quick_end_wait_ = std::min(quick_end_wait_ * 2, kMaxBackoffS);
       return true;
     }
     ApiError error = judge_reply(*reply).error();
@@ -139,7 +139,7 @@ class StreamTask {
       sleep(kNoStreamWait);  // no stream for this device now: ask again later, quietly
       return true;
     }
-    back_off(/*report=*/true);
+    back_off();
     return true;
   }
 
@@ -157,6 +157,7 @@ class StreamTask {
   const std::uint64_t gen_;
   std::uint64_t since_ = 0;
   std::uint32_t backoff_ = kFirstBackoffS;
+  std::uint32_t quick_end_wait_ = kFirstBackoffS;
 };
 
 }  // namespace
