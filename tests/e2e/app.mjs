@@ -49,7 +49,8 @@ export function run(cmd, args) {
   });
 }
 
-// The test build's service origin, fixed when it was built (ZIMO_E2E_PORT in CMake).
+// The fake service's port: the test build reads ZIMO_E2E_PORT when it starts (its built-in
+// default is the CMake value of the same name), so one binary serves any run.
 export const SERVICE_PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
 export const SERVICE = `http://127.0.0.1:${SERVICE_PORT}`;
 

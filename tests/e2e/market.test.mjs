@@ -8,10 +8,10 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 
-import { run, startApp, waitFor } from "./app.mjs";
+import { run, SERVICE_PORT, startApp, waitFor } from "./app.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const PORT = Number(process.env.ZIMO_E2E_PORT ?? 18473);
+const PORT = SERVICE_PORT;
 const SERVICE = `http://127.0.0.1:${PORT}`;
 const PIN = "4826";
 const TOKEN = "zdt" + "m".repeat(43);
