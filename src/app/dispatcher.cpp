@@ -35,24 +35,31 @@ std::string command_not_found(std::string_view name) {
 
 namespace {
 
-// A handler that throws still answers its call, with the exception's text.
-Reply run_handler(App& app, const Command& command, const CommandCall& call) {
+// A handler that throws still answers its call, with the exception's text. Once the handler is
+// done with them, the arguments are wiped: they may hold a PIN, a passphrase or a token, and
+// the handler has taken its own copies.
+Reply run_handler(App& app, const Command& command, CommandCall& call) {
+  Reply reply;
   try {
     Args args(call.name, call.args);
-    return command.handler(app, Call{args, call.window});
+    reply = command.handler(app, Call{args, call.window});
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    reply = std::unexpected(std::string(e.what()));
   } catch (...) {
-    return std::unexpected(std::string("internal error"));
+    reply = std::unexpected(std::string("internal error"));
   }
+  wipe_strings(call.args);
+  return reply;
 }
 
 }  // namespace
 
 bool dispatch_command(App& app, const CommandTable& table, CommandCall call) {
   const Command* command = table.find(call.name);
-  if (!command)
+  if (!command) {
+    wipe_strings(call.args);
     return false;
+  }
   if (command->runs_on == RunsOn::Main) {
     call.respond(run_handler(app, *command, call));
     return true;
@@ -60,7 +67,7 @@ bool dispatch_command(App& app, const CommandTable& table, CommandCall call) {
   // The task keeps its own reference to Core for as long as it runs.
   Responder respond = call.respond;
   try {
-    app.runtime.spawn([&app, command, call = std::move(call), core = app.core]() {
+    app.runtime.spawn([&app, command, call = std::move(call), core = app.core]() mutable {
       Responder respond = call.respond;
       try {
         respond(run_handler(app, *command, call));

@@ -13,4 +13,8 @@ inline std::string to_compact(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Overwrites every string of `value` (object keys aside) with zeros and empties it, so a parsed
+// message that carried a secret does not leave it in freed memory.
+void wipe_strings(Json& value);
+
 }  // namespace zimo

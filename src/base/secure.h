@@ -79,6 +79,15 @@ class SecretString {
   std::string s_;
 };
 
+// Overwrites the whole buffer of a plain string with zeros (past its end too: a text shortened
+// earlier may keep bytes there) and empties it. For the strings a library hands over that may
+// have carried a secret: reply bodies, parsed messages.
+inline void wipe_text(std::string& text) noexcept {
+  text.resize(text.capacity());
+  sodium_memzero(text.data(), text.size());
+  text.clear();
+}
+
 // A fixed 32-byte key that zeroes itself.
 struct Key32 {
   std::array<std::uint8_t, 32> bytes{};

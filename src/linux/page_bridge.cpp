@@ -53,16 +53,6 @@ Json message_json(JSCValue* value) {
   return parsed.is_discarded() ? Json() : parsed;
 }
 
-void wipe_key(Json& message) {
-  if (message.is_object()) {
-    auto it = message.find("key");
-    if (it != message.end() && it->is_string()) {
-      auto& s = it->get_ref<std::string&>();
-      sodium_memzero(s.data(), s.size());
-    }
-  }
-}
-
 }  // namespace
 
 PageBridge::PageBridge(App& app, const CommandTable& table, GtkShell& shell, SecretString key)
@@ -94,7 +84,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
 void PageBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   Json message = message_json(value);
   auto request = read_bridge_message(message, key_);
-  wipe_key(message);
+  // The key, and the arguments the request has copied (a secret among them, perhaps).
+  wipe_strings(message);
 
   // The handler is shared by every frame of the view; only our own document may use it.
   WebKitWebView* view = shell_.view();

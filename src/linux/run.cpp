@@ -5,10 +5,13 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -210,6 +213,12 @@ int program_main(int argc, char** argv, const RunOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
   // Secrets live in this process's memory: no core dumps, no debugger attach by other processes.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  // The page's web and network processes are started by the toolkit and stay dumpable, yet hold
+  // the secrets the page sends: a hard core-size limit of zero, set before any of them exists
+  // and inherited by all, means none of the app's processes can write a core.
+  const rlimit no_core{0, 0};
+  if (setrlimit(RLIMIT_CORE, &no_core) != 0)
+    fmt::print(stderr, "zimo: could not switch core dumps off: {}\n", std::strerror(errno));
   run(argc, argv, options);
 }
 

@@ -11,10 +11,11 @@ namespace zimo {
 
 class SecretKeychain final : public Keychain {
  public:
-  std::optional<SecretString> read(std::string_view service, std::string_view account) override;
+  KeychainRead read(std::string_view service, std::string_view account) override;
   std::expected<void, std::string> write(std::string_view service, std::string_view account,
                                          std::string_view secret) override;
-  void remove(std::string_view service, std::string_view account) override;
+  std::expected<void, std::string> remove(std::string_view service,
+                                          std::string_view account) override;
 };
 
 }  // namespace zimo

@@ -14,6 +14,15 @@
 
 namespace zimo {
 
+// Far above any cost this system writes (64 MiB, 3 passes, 1 lane). A record asking for more
+// was altered or damaged, and deriving with it would hold the vault lock for minutes or for
+// ever, so it is refused before Argon2id runs.
+inline constexpr Kdf kKdfCeiling{1u << 20, 16, 16};  // 1 GiB
+
+inline bool kdf_within_ceiling(const Kdf& kdf) {
+  return kdf.m <= kKdfCeiling.m && kdf.t <= kKdfCeiling.t && kdf.p <= kKdfCeiling.p;
+}
+
 // The secret's UTF-8 bytes exactly as given: nothing trimmed or normalized. A cost or salt the
 // implementation refuses comes back as its own message text. Blocking: 64 MiB and about a
 // third of a second at the default cost, so never on the main thread.

@@ -1,5 +1,7 @@
 #include "lock/keychain_items.h"
 
+#include <utility>
+
 #include "base/identity.h"
 
 namespace zimo {
@@ -16,8 +18,15 @@ std::string_view keychain_account(KeychainItem item) {
   return "vault";
 }
 
-std::optional<SecretString> keychain_read(Keychain& keychain, KeychainItem item) {
+KeychainRead keychain_lookup(Keychain& keychain, KeychainItem item) {
   return keychain.read(kBundleId, keychain_account(item));
+}
+
+std::optional<SecretString> keychain_read(Keychain& keychain, KeychainItem item) {
+  auto read = keychain_lookup(keychain, item);
+  if (!read)
+    return std::nullopt;
+  return std::move(*read);
 }
 
 std::expected<void, std::string> keychain_write(Keychain& keychain, KeychainItem item,
@@ -25,8 +34,8 @@ std::expected<void, std::string> keychain_write(Keychain& keychain, KeychainItem
   return keychain.write(kBundleId, keychain_account(item), text);
 }
 
-void keychain_delete(Keychain& keychain, KeychainItem item) {
-  keychain.remove(kBundleId, keychain_account(item));
+std::expected<void, std::string> keychain_delete(Keychain& keychain, KeychainItem item) {
+  return keychain.remove(kBundleId, keychain_account(item));
 }
 
 }  // namespace zimo

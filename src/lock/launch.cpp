@@ -1,22 +1,33 @@
 #include "lock/launch.h"
 
-#include "lock/keychain_items.h"
+#include <string>
+#include <utility>
+
 #include "lock/policy_seal.h"
 #include "lock/secret_rules.h"
-#include "lock/vault_json.h"
 #include "lock/vault_store.h"
 
 namespace zimo {
+
+namespace {
+
+// Loads the stored record, if one is stored; the keychain's error when it cannot be read.
+std::expected<void, std::string> take_record(Keychain& keychain, LockState& state) {
+  auto record = read_record(keychain);
+  if (!record)
+    return std::unexpected(std::move(record.error()));
+  if (*record)
+    state.vault = std::move(**record);
+  return {};
+}
+
+}  // namespace
 
 LockState load_lock_state(Keychain& keychain, std::uint64_t now) {
   LockState state;
   state.last_activity = now;
   state.kdf_default = Kdf{65536, 3, 1};
-
-  if (auto text = keychain_read(keychain, KeychainItem::Vault)) {
-    if (auto vault = vault_from_json(text->view()))
-      state.vault = std::move(*vault);
-  }
+  state.vault_unread = !take_record(keychain, state).has_value();
 
   if (state.vault && !state.vault->policy.onLaunch) {
     if (auto quick = read_quick_key(keychain)) {
@@ -27,6 +38,15 @@ LockState load_lock_state(Keychain& keychain, std::uint64_t now) {
     }  // the key copy zeroes itself here
   }
   return state;
+}
+
+std::expected<void, LockError> retry_vault_read(Keychain& keychain, LockState& state) {
+  if (!state.vault_unread)
+    return {};
+  if (auto taken = take_record(keychain, state); !taken)
+    return std::unexpected(LockError::message(std::move(taken.error())));
+  state.vault_unread = false;
+  return {};
 }
 
 }  // namespace zimo

@@ -4,13 +4,22 @@
 // Main thread, before `Core` exists.
 
 #include <cstdint>
+#include <expected>
 
+#include "lock/lock_error.h"
 #include "lock/lock_state.h"
 #include "platform/keychain.h"
 
 namespace zimo {
 
-// A record that does not read is left untouched: the system starts as one without a PIN.
+// A record that does not read is left untouched: the system starts as one without a PIN. A
+// keychain that cannot be read leaves `vault_unread` set instead, so no setup is offered over a
+// login that is only out of reach.
 LockState load_lock_state(Keychain& keychain, std::uint64_t now);
+
+// Before a secret is checked, with the `vault_state` lock held: while start-up could not read the
+// record, reads it again. Fails with the keychain's error while it still cannot; afterwards the
+// state knows whether a login is stored.
+std::expected<void, LockError> retry_vault_read(Keychain& keychain, LockState& state);
 
 }  // namespace zimo

@@ -63,6 +63,9 @@ struct LockState {
   bool unlocked = false;
   std::optional<Key32> dek;
   bool tampered = false;
+  // The item "vault" could not be read (the keychain was locked or out of reach), so whether a
+  // login is stored is not known: the system is neither set up nor open until a read succeeds.
+  bool vault_unread = false;
 
   // Open: a login is stored and unlocked, so its data key is in memory.
   bool is_open() const { return vault.has_value() && unlocked; }

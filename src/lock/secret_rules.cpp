@@ -49,6 +49,10 @@ std::uint64_t wrong_entry_wait_ms(std::uint32_t fails_before) {
   return kLastWaitMs;
 }
 
+void clamp_backoff(Attempts& attempts, std::uint64_t now) {
+  attempts.until = std::min(attempts.until, now + kLastWaitMs);
+}
+
 std::uint64_t now_ms(Clock& clock) {
   return clock.wall_ms();
 }
@@ -81,12 +85,13 @@ std::expected<Key32, LockError> verify_secret(Keychain& keychain, LockState& sta
   if (!state.vault)
     return std::unexpected(LockError{LockError::NoVault{}});
   VaultFile& vault = *state.vault;
+  clamp_backoff(vault.attempts, now);
   // Before any derivation: an entry during a back-off costs no Argon2id run and counts nothing.
   if (now < vault.attempts.until)
     return std::unexpected(LockError{LockError::Wait{vault.attempts.until - now}});
   auto salt = b64_decode(vault.salt);
-  if (!salt)
-    return std::unexpected(LockError::message("vault damaged"));
+  if (!salt || !kdf_within_ceiling(vault.kdf))
+    return std::unexpected(LockError::message(std::string(kVaultDamaged)));
   auto secret_key = derive_key(secret, *salt, vault.kdf);
   if (!secret_key)
     return std::unexpected(LockError::message(secret_key.error()));
@@ -111,7 +116,11 @@ std::expected<Key32, LockError> verify_secret(Keychain& keychain, LockState& sta
   }
   const std::uint64_t wait = wrong_entry_wait_ms(vault.attempts.fails);
   vault.attempts = Attempts{static_cast<std::uint32_t>(fails), now + wait};
-  (void)save_vault(keychain, state);
+  // A count that cannot be stored would be gone after a restart, stretching the ten tries
+  // whenever writes fail: the entry is refused with the keychain's error instead, and memory
+  // keeps counting it.
+  if (auto saved = save_vault(keychain, state); !saved)
+    return std::unexpected(LockError::message(saved.error()));
   return std::unexpected(
       LockError{LockError::Wrong{static_cast<std::uint32_t>(kMaxFails - fails), wait}});
 }
@@ -153,9 +162,12 @@ void reset_tampered_policy(Keychain& keychain, LockState& state, const Key32& ke
 }
 
 void wipe_vault(Keychain& keychain, LockState& state) {
-  keychain_delete(keychain, KeychainItem::Vault);
-  keychain_delete(keychain, KeychainItem::QuickKey);
-  keychain_delete(keychain, KeychainItem::DeviceToken);
+  // Failures are ignored: the login is gone from memory whatever the keychain does. Only a
+  // record known to be deleted settles whether one is stored.
+  if (keychain_delete(keychain, KeychainItem::Vault))
+    state.vault_unread = false;
+  (void)keychain_delete(keychain, KeychainItem::QuickKey);
+  (void)keychain_delete(keychain, KeychainItem::DeviceToken);
   state.vault.reset();
   if (state.token)
     state.token->clear();

@@ -26,6 +26,12 @@ inline constexpr std::uint32_t kMaxFails = 10;
 // The wait after a wrong entry that had `fails_before` wrong entries before it (0 to 8).
 std::uint64_t wrong_entry_wait_ms(std::uint32_t fails_before);
 
+inline constexpr std::string_view kVaultDamaged = "vault damaged";
+
+// No stored wait outlasts the longest back-off from now: a longer one was not written by this
+// system (or the clock went back), and honouring it could lock the user out for good.
+void clamp_backoff(Attempts& attempts, std::uint64_t now);
+
 // Milliseconds since the Unix epoch by the wall clock; 0 before 1970.
 std::uint64_t now_ms(Clock& clock);
 
@@ -34,7 +40,9 @@ std::expected<SecretKind, LockError> validate_secret(std::string_view secret);
 
 // Checks an entered secret: the data key when it is right; else counts a wrong entry with its
 // back-off, wiping the login on the tenth in a row. An entry during a back-off answers `Wait`
-// before any key is derived.
+// before any key is derived. A wrong entry whose count cannot be stored answers the keychain's
+// error. A record with a damaged salt or a cost above `kKdfCeiling` is "vault damaged", never a
+// wrong entry.
 std::expected<Key32, LockError> verify_secret(Keychain& keychain, LockState& state,
                                               std::string_view secret, std::uint64_t now);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "base/base64.h"
 #include "lock/device_token.h"
@@ -20,6 +21,17 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
                                             bool bio_available, std::uint64_t now) {
   if (state.vault)
     return std::unexpected(LockError::message(std::string(kAlreadySet)));
+  // Read again under the lock rather than trusting what start-up saw: a login that was out of
+  // reach then, or stored since, must not be overwritten, and a keychain that cannot say is
+  // refused rather than taken for an empty one.
+  auto stored = read_record(keychain);
+  if (!stored)
+    return std::unexpected(LockError::message(std::move(stored.error())));
+  state.vault_unread = false;
+  if (*stored) {
+    state.vault = std::move(**stored);
+    return std::unexpected(LockError::message(std::string(kAlreadySet)));
+  }
   auto kind = validate_secret(secret);
   if (!kind)
     return std::unexpected(kind.error());
@@ -38,9 +50,12 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
     return std::unexpected(LockError::message(dek.error()));
 
   // Every sealed value is made before anything is stored, so a failing random source leaves
-  // the system as it was.
-  std::optional<SecretString> plain = keychain_read(keychain, KeychainItem::DeviceToken);
-  const bool move_token = plain && is_device_token(plain->view());
+  // the system as it was. A waiting token that cannot be read is not skipped: setup runs once,
+  // and the token would never be moved in.
+  auto plain = keychain_lookup(keychain, KeychainItem::DeviceToken);
+  if (!plain)
+    return std::unexpected(LockError::message(std::move(plain.error())));
+  const bool move_token = *plain && is_device_token((*plain)->view());
   VaultFile vault;
   vault.v = 1;
   vault.kind = *kind;
@@ -51,7 +66,7 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
     return std::unexpected(LockError::message(wdek.error()));
   vault.wdek = std::move(*wdek);
   if (move_token) {
-    auto tok = seal(*dek, plain->view(), kTokenLabel);
+    auto tok = seal(*dek, (*plain)->view(), kTokenLabel);
     if (!tok)
       return std::unexpected(LockError::message(tok.error()));
     vault.tok = std::move(*tok);
@@ -60,14 +75,22 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
   vault.mac = policy_mac(*dek, policy);
   vault.attempts = Attempts{};
 
+  // Loaded only once stored: a record that exists in memory alone would read as set up for this
+  // run and vanish at the next start.
+  if (auto saved = store_record(keychain, vault); !saved)
+    return std::unexpected(LockError::message(std::move(saved.error())));
   state.vault = std::move(vault);
-  if (auto saved = save_vault(keychain, state); !saved)
-    return std::unexpected(LockError::message(saved.error()));
-  if (auto synced = sync_quick_key(keychain, state, *dek); !synced)
-    return std::unexpected(LockError::message(synced.error()));
-  // Only once the record holding it is stored: a failed write above keeps the plain token.
+  auto synced = sync_quick_key(keychain, state, *dek);
+  // Without Touch ID or the launch unlock no key of this login goes into the item: a leftover
+  // that will not go is no reason to fail the setup.
+  if (!synced && !wants_quick_key(policy))
+    synced = {};
+  // The stored record holds the token now, so the plain copy goes even when the quick key
+  // failed; a copy that will not go is left to the next wipe.
   if (move_token)
-    keychain_delete(keychain, KeychainItem::DeviceToken);
+    (void)keychain_delete(keychain, KeychainItem::DeviceToken);
+  if (!synced)
+    return std::unexpected(LockError::message(std::move(synced.error())));
   return finish_unlock(keychain, state, *dek, now);
 }
 
@@ -91,14 +114,17 @@ std::expected<void, LockError> rekey_vault(Keychain& keychain, LockState& state,
   if (!wdek)
     return std::unexpected(LockError::message(wdek.error()));
 
-  // All four together, so the record never holds a salt that does not match its `wdek`.
-  VaultFile& vault = *state.vault;
-  vault.kind = *kind;
-  vault.salt = b64_encode(salt->bytes);
-  vault.kdf = state.kdf_default;
-  vault.wdek = std::move(*wdek);
-  if (auto saved = save_vault(keychain, state); !saved)
-    return std::unexpected(LockError::message(saved.error()));
+  // All four together, so the record never holds a salt that does not match its `wdek`; and
+  // loaded only once stored, so a failed write leaves the old secret working in this run as it
+  // will after a restart.
+  VaultFile next = *state.vault;
+  next.kind = *kind;
+  next.salt = b64_encode(salt->bytes);
+  next.kdf = state.kdf_default;
+  next.wdek = std::move(*wdek);
+  if (auto saved = store_record(keychain, next); !saved)
+    return std::unexpected(LockError::message(std::move(saved.error())));
+  state.vault = std::move(next);
   return {};
 }
 
@@ -113,12 +139,15 @@ std::expected<void, LockError> store_policy(Keychain& keychain, LockState& state
   auto dek = verify_secret(keychain, state, secret, now);
   if (!dek)
     return std::unexpected(dek.error());
-  state.vault->policy = policy;
-  state.vault->mac = policy_mac(*dek, policy);
-  if (auto saved = save_vault(keychain, state); !saved)
-    return std::unexpected(LockError::message(saved.error()));
+  VaultFile next = *state.vault;
+  next.policy = policy;
+  next.mac = policy_mac(*dek, policy);
+  if (auto saved = store_record(keychain, next); !saved)
+    return std::unexpected(LockError::message(std::move(saved.error())));
+  state.vault = std::move(next);
+  // The record is stored, so memory follows it even when the quick key cannot.
   if (auto synced = sync_quick_key(keychain, state, *dek); !synced)
-    return std::unexpected(LockError::message(synced.error()));
+    return std::unexpected(LockError::message(std::move(synced.error())));
   state.tampered = false;
   return {};
 }

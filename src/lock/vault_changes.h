@@ -24,9 +24,11 @@ inline constexpr std::string_view kNoTouchId = "Touch ID isn't available on this
 
 // Builds, stores and opens a new record: a random data key sealed under the secret, the default
 // policy (Touch ID only when wished and available), and a plain device token waiting in the item
-// "device-token" moved in and the item deleted. Nothing is written when a new record cannot be
-// made. A failed record write leaves the record loaded but locked; a failed quick-key write
-// leaves it stored but locked. Blocking; the caller holds the `vault_state` lock throughout.
+// "device-token" moved in and the item deleted. The item "vault" is read again first: a stored
+// record is loaded and refused as already set, and a keychain that cannot be read refuses the
+// setup. The record is loaded only once it is stored, so a failed write leaves the system as it
+// was; a failed quick-key write leaves it stored but locked. Blocking; the caller holds the
+// `vault_state` lock throughout.
 std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state,
                                             std::string_view secret, bool touch_id,
                                             bool bio_available, std::uint64_t now);
@@ -34,7 +36,8 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
 // Validates the new secret first (an unacceptable one never counts a wrong entry of the old),
 // checks the old one, and seals the same data key under the new secret with a new salt at
 // `kdf_default`. The data key stays, so the sealed token, the policy seal and the quick key stay
-// valid. A failed write keeps the new values loaded. Neither locks nor unlocks. Blocking; the
+// valid. After a failed write the old secret still works and the new one does not. Neither locks
+// nor unlocks. Blocking; the
 // caller holds the `vault_state` lock throughout.
 std::expected<void, LockError> rekey_vault(Keychain& keychain, LockState& state,
                                            std::string_view old_secret, std::string_view new_secret,
@@ -42,8 +45,9 @@ std::expected<void, LockError> rekey_vault(Keychain& keychain, LockState& state,
 
 // Checks the policy (before the secret, so a refused policy never counts a wrong entry), then
 // the secret, then stores the policy with a new seal, brings the quick key in line with it and
-// clears the tampered flag. A failed write keeps the new policy loaded. Neither locks nor
-// unlocks. Blocking; the caller holds the `vault_state` lock throughout.
+// clears the tampered flag. After a failed record write the old policy stays; after a failed
+// quick-key write or delete the new policy is stored and loaded but the flag stays. Neither locks
+// nor unlocks. Blocking; the caller holds the `vault_state` lock throughout.
 std::expected<void, LockError> store_policy(Keychain& keychain, LockState& state,
                                             std::string_view secret, const Policy& policy,
                                             bool bio_available, std::uint64_t now);

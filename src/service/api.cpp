@@ -1,5 +1,6 @@
 #include "service/api.h"
 
+#include "base/secure.h"
 #include "base/utf8.h"
 
 namespace zimo {
@@ -118,7 +119,9 @@ ApiResult call_service(HttpClient& client, const ServiceRequest& request) {
   auto reply = client.send(service_http_request(client, request));
   if (!reply)
     return std::unexpected(ApiError::network(reply.error()));
-  return judge_reply(*reply);
+  ApiResult result = judge_reply(*reply);
+  wipe_text(reply->body);  // replies carry tokens and wallet data; the caller has its copy
+  return result;
 }
 
 ApiResult post_json(HttpClient& client, const SecretString& token, std::string_view path,
@@ -139,7 +142,9 @@ StatusResult post_json_unauthenticated(HttpClient& client, std::string_view path
   auto reply = client.send(service_http_request(client, request));
   if (!reply)
     return std::unexpected(ApiError::network(reply.error()));
-  return read_json_body(*reply);
+  StatusResult result = read_json_body(*reply);
+  wipe_text(reply->body);  // the device token arrives here
+  return result;
 }
 
 }  // namespace zimo

@@ -15,7 +15,7 @@ class SecretService : public ::testing::Test {
     if (!std::getenv("ZIMO_KEYCHAIN_SESSION"))
       GTEST_SKIP() << "needs a private keyring session (scripts/test.d/20-keychain.sh)";
     for (auto item : kItems)
-      keychain_delete(keychain, item);
+      ASSERT_TRUE(keychain_delete(keychain, item));
   }
 
   static constexpr KeychainItem kItems[] = {KeychainItem::Vault, KeychainItem::QuickKey,
@@ -26,7 +26,9 @@ class SecretService : public ::testing::Test {
 TEST_F(SecretService, WriteReadReplaceDeleteEachItem) {
   for (auto item : kItems) {
     const std::string name(keychain_account(item));
-    EXPECT_FALSE(keychain_read(keychain, item)) << name;
+    auto missing = keychain_lookup(keychain, item);
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_FALSE(*missing) << name;
 
     const std::string first = R"({"v":1,"kind":"pin"} )" + name;
     ASSERT_TRUE(keychain_write(keychain, item, first)) << name;
@@ -38,9 +40,9 @@ TEST_F(SecretService, WriteReadReplaceDeleteEachItem) {
     ASSERT_TRUE(keychain_write(keychain, item, second)) << name;
     EXPECT_EQ(keychain_read(keychain, item)->view(), second) << name;
 
-    keychain_delete(keychain, item);
+    ASSERT_TRUE(keychain_delete(keychain, item));
     EXPECT_FALSE(keychain_read(keychain, item)) << name;
-    keychain_delete(keychain, item);  // a missing item is no error
+    EXPECT_TRUE(keychain_delete(keychain, item));  // a missing item is no error
   }
 }
 
@@ -49,12 +51,12 @@ TEST_F(SecretService, ItemsAreToldApartByServiceAndAccount) {
   ASSERT_TRUE(keychain.write("another.app", "vault", "theirs"));
   ASSERT_TRUE(keychain_write(keychain, KeychainItem::QuickKey, "key"));
   EXPECT_EQ(keychain_read(keychain, KeychainItem::Vault)->view(), "ours");
-  EXPECT_EQ(keychain.read("another.app", "vault")->view(), "theirs");
-  keychain_delete(keychain, KeychainItem::Vault);
-  EXPECT_EQ(keychain.read("another.app", "vault")->view(), "theirs");
+  EXPECT_EQ((*keychain.read("another.app", "vault"))->view(), "theirs");
+  ASSERT_TRUE(keychain_delete(keychain, KeychainItem::Vault));
+  EXPECT_EQ((*keychain.read("another.app", "vault"))->view(), "theirs");
   EXPECT_EQ(keychain_read(keychain, KeychainItem::QuickKey)->view(), "key");
-  keychain.remove("another.app", "vault");
-  keychain_delete(keychain, KeychainItem::QuickKey);
+  ASSERT_TRUE(keychain.remove("another.app", "vault"));
+  ASSERT_TRUE(keychain_delete(keychain, KeychainItem::QuickKey));
 }
 
 TEST_F(SecretService, EmptyAndLongTextsKeepEveryByte) {
@@ -64,7 +66,7 @@ TEST_F(SecretService, EmptyAndLongTextsKeepEveryByte) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->view(), text);
   }
-  keychain_delete(keychain, KeychainItem::Vault);
+  ASSERT_TRUE(keychain_delete(keychain, KeychainItem::Vault));
 }
 
 // Its own process (each test case runs alone), so no connection is cached from before.
@@ -74,8 +76,9 @@ TEST(SecretServiceAway, WithoutABusTheKeychainIsUnavailable) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zimo-test-bus", 1);
   SecretKeychain keychain;
   EXPECT_EQ(keychain_write(keychain, KeychainItem::Vault, "x").error(), "keychain unavailable");
-  EXPECT_FALSE(keychain_read(keychain, KeychainItem::Vault));
-  keychain_delete(keychain, KeychainItem::Vault);
+  // Out of reach is not the same as missing: every operation says so.
+  EXPECT_EQ(keychain_lookup(keychain, KeychainItem::Vault).error(), "keychain unavailable");
+  EXPECT_EQ(keychain_delete(keychain, KeychainItem::Vault).error(), "keychain unavailable");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,16 @@ TEST_F(LockFixture, DamagedRecordsAndRefusedCosts) {
   state.vault->kdf.m = 1;
   EXPECT_EQ(message_of(verify("2468").error()), "Memory cost is too small");
   EXPECT_EQ(state.vault->attempts, Attempts{});
+  // Costs far above any this system writes are refused before Argon2id runs: a pass count near
+  // 2^32 would hold the vault lock for ever, 2 GiB would take seconds and count as wrong.
+  for (const Kdf& kdf : {Kdf{(1u << 20) + 1, 1, 1}, Kdf{2u << 20, 3, 1}, Kdf{8, 17, 1},
+                         Kdf{8, 4294967295u, 1}, Kdf{128, 1, 17}}) {
+    store(make_vault("2468", dek));
+    state.vault->kdf = kdf;
+    EXPECT_EQ(message_of(verify("0000").error()), "vault damaged") << kdf.m << " " << kdf.t;
+    EXPECT_EQ(state.vault->attempts, Attempts{});
+    EXPECT_EQ(stored()->attempts, Attempts{});
+  }
 
   // A damaged `wdek` does count: it cannot be told from a wrong secret.
   store(make_vault("2468", dek));
@@ -218,6 +229,27 @@ TEST_F(LockFixture, DamagedRecordsAndRefusedCosts) {
   EXPECT_TRUE(std::holds_alternative<LockError::Wrong>(verify("2468").error().kind));
 }
 
+TEST_F(LockFixture, NoStoredWaitOutlastsTheLongestBackOff) {
+  const std::uint64_t now = clock.wall_ms();
+  struct Case {
+    const char* name;
+    std::uint64_t until;
+    std::uint64_t wait;
+  } cases[] = {
+      {"within the longest", now + 900'000, 900'000},
+      {"a record from far ahead", std::numeric_limits<std::uint64_t>::max(), kLastWaitMs},
+      {"the clock set back a day", now + 86'400'000, kLastWaitMs},
+  };
+  for (const Case& c : cases) {
+    store(make_vault("2468", dek));
+    state.vault->attempts = Attempts{5, c.until};
+    EXPECT_EQ(std::get<LockError::Wait>(verify("2468").error().kind).ms, c.wait) << c.name;
+    clock.advance(c.wait);
+    EXPECT_TRUE(verify("2468")) << c.name;
+    clock.wall = now;
+  }
+}
+
 TEST_F(LockFixture, AnOutOfRangeCounterWipesRatherThanWrapping) {
   state.vault->attempts = Attempts{4294967295u, 0};
   EXPECT_TRUE(std::holds_alternative<LockError::Wiped>(verify("0000").error().kind));
@@ -227,11 +259,14 @@ TEST_F(LockFixture, FailedKeychainWritesLeaveTheCountInMemory) {
   ASSERT_FALSE(verify("0000"));
   ASSERT_FALSE(verify("0000"));
   keychain.fail_writes = "keychain: refused";
-  for (std::uint32_t k = 3; k <= 4; ++k) {
-    EXPECT_TRUE(std::holds_alternative<LockError::Wrong>(verify("0000").error().kind));
-    EXPECT_EQ(state.vault->attempts.fails, k);
-  }
+  // A count that cannot be stored fails the entry closed with the keychain's error; memory still
+  // counts it, back-off included.
+  EXPECT_EQ(message_of(verify("0000").error()), "keychain: refused");
+  EXPECT_EQ(state.vault->attempts, (Attempts{3, clock.wall_ms()}));
+  EXPECT_EQ(message_of(verify("0000").error()), "keychain: refused");
+  EXPECT_EQ(state.vault->attempts, (Attempts{4, clock.wall_ms() + 30000}));
   EXPECT_EQ(stored()->attempts.fails, 2u);
+  EXPECT_TRUE(std::holds_alternative<LockError::Wait>(verify("2468").error().kind));
   // A right entry still opens; the reset stays in memory until a write succeeds.
   clock.advance(30000);
   ASSERT_TRUE(verify("2468"));

@@ -1,5 +1,6 @@
 #include "lock_fixture.h"
 
+#include "lock/launch.h"
 #include "lock/vault_json.h"
 #include "lock/vault_store.h"
 
@@ -19,6 +20,13 @@ void LockApp::install(const VaultFile& vault, std::optional<Key32> dek,
     if (token)
       s.token = SecretString(*token);
     (void)save_vault(keychain, s);
+  });
+}
+
+void LockApp::start_again() {
+  lock([&](LockState& s) {
+    s = load_lock_state(keychain, clock.wall_ms());
+    s.kdf_default = kFastKdf;
   });
 }
 

@@ -29,6 +29,9 @@ struct LockApp : TestApp {
   void install(const VaultFile& vault, std::optional<Key32> dek = std::nullopt,
                std::optional<std::string> token = std::nullopt);
 
+  // The lock state as a new start of the process reads it from the keychain now.
+  void start_again();
+
   template <class F>
   decltype(auto) lock(F&& fn) {
     return core().vault_state.with(std::forward<F>(fn));

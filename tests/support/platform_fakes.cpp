@@ -41,14 +41,14 @@ void FakeClock::wake() {
   woken.notify_all();
 }
 
-std::optional<SecretString> FakeKeychain::read(std::string_view service, std::string_view account) {
+KeychainRead FakeKeychain::read(std::string_view service, std::string_view account) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (fail_reads)
-    return std::nullopt;
+    return std::unexpected(std::string(kReadError));
   auto it = items_.find({std::string(service), std::string(account)});
   if (it == items_.end())
-    return std::nullopt;
-  return SecretString(it->second);
+    return std::optional<SecretString>{};
+  return std::optional<SecretString>{SecretString(it->second)};
 }
 
 std::expected<void, std::string> FakeKeychain::write(std::string_view service,
@@ -64,12 +64,14 @@ std::expected<void, std::string> FakeKeychain::write(std::string_view service,
   return {};
 }
 
-void FakeKeychain::remove(std::string_view service, std::string_view account) {
+std::expected<void, std::string> FakeKeychain::remove(std::string_view service,
+                                                      std::string_view account) {
   std::lock_guard<std::mutex> hold(mutex_);
   ++removes;
   if (fail_removes)
-    return;
+    return std::unexpected(std::string(kRemoveError));
   items_.erase({std::string(service), std::string(account)});
+  return {};
 }
 
 std::optional<std::string> FakeKeychain::get(const std::string& account) {

@@ -55,20 +55,25 @@ class FakeClock final : public Clock {
 
 class FakeKeychain final : public Keychain {
  public:
-  std::optional<SecretString> read(std::string_view service, std::string_view account) override;
+  // What a scripted failure of a read or a delete answers.
+  static constexpr const char* kReadError = "keychain unavailable";
+  static constexpr const char* kRemoveError = "keychain: the item could not be deleted";
+
+  KeychainRead read(std::string_view service, std::string_view account) override;
   std::expected<void, std::string> write(std::string_view service, std::string_view account,
                                          std::string_view secret) override;
-  void remove(std::string_view service, std::string_view account) override;
+  std::expected<void, std::string> remove(std::string_view service,
+                                          std::string_view account) override;
 
   // Direct access for tests, keyed by account under the app's service.
   std::optional<std::string> get(const std::string& account);
   void put(const std::string& account, const std::string& value);
 
-  bool fail_reads = false;
+  bool fail_reads = false;                 // every read answers kReadError
   std::optional<std::string> fail_writes;  // the error text a write returns
   // Writes to these accounts alone fail, with the given error text.
   std::map<std::string, std::string> fail_writes_to;
-  bool fail_removes = false;  // a remove then leaves the item (its caller ignores failures)
+  bool fail_removes = false;  // a remove then leaves the item and answers kRemoveError
   int writes = 0;
   int removes = 0;
 

@@ -80,5 +80,19 @@ TEST(Bridge, RefusesEveryOtherMessageAlike) {
   EXPECT_FALSE(read_bridge_message(Json{{"key", ""}, {"win", "drag"}}, SecretString()).has_value());
 }
 
+TEST(Bridge, AMessageIsWipedWholeOnceRead) {
+  Json message = {{"key", std::string(64, 'k')},
+                  {"cmd", "change_secret"},
+                  {"args", {{"oldSecret", "a long old passphrase"}, {"list", {"2580", 7, true}}}}};
+  std::string& secret = message["args"]["oldSecret"].get_ref<std::string&>();
+  const char* bytes = secret.data();
+  const std::size_t held = secret.size();
+  wipe_strings(message);
+  EXPECT_EQ(to_compact(message),
+            R"({"args":{"list":["",7,true],"oldSecret":""},"cmd":"","key":""})");
+  // The very buffer the text was in, not a copy, holds zeros now.
+  EXPECT_EQ(std::string(bytes, held), std::string(held, '\0'));
+}
+
 }  // namespace
 }  // namespace zimo

@@ -207,6 +207,10 @@ TEST(LockStatus, BackOffCountsDownToZero) {
   EXPECT_EQ(events[0]["why"], "locked");
   EXPECT_TRUE(events[1]["why"].is_null());
   EXPECT_TRUE(to_compact(events[0]).ends_with(R"("waitMs":0,"why":"locked"})"));
+  // A wait from an altered record never shows more than the longest back-off, nor a number the
+  // page cannot hold.
+  t.core().vault_state.with([](LockState& s) { s.vault->attempts.until = ~std::uint64_t{0}; });
+  EXPECT_EQ(lock_status_json(*t.app)["waitMs"], kLastWaitMs);
 }
 
 TEST(WalletLock, EmitsOnlyWhenASessionWasOpen) {

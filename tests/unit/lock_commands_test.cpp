@@ -125,18 +125,24 @@ TEST(LockSetup, MovesAPlainTokenOfTheRightFormIntoTheRecord) {
   }
 }
 
-TEST(LockSetup, AFailedWriteIsReportedAndKeepsThePlainToken) {
+TEST(LockSetup, AFailedWriteIsReportedAndChangesNothing) {
   {
     LockApp t;
     t.keychain.put("device-token", device_token());
     t.keychain.fail_writes = "keychain: locked collection";
     EXPECT_EQ(t.call("lock_setup", {{"secret", kPin}, {"touchId", false}}).error(),
               "keychain: locked collection");
-    // Behaves as set up for this run, locked; the waiting token is still there.
-    EXPECT_TRUE(t.lock([](LockState& s) { return s.vault.has_value(); }));
+    // Nothing was stored, so nothing is claimed: still to be set up, and the waiting token is
+    // still there.
+    EXPECT_FALSE(t.lock([](LockState& s) { return s.vault.has_value(); }));
     EXPECT_FALSE(t.unlocked());
+    EXPECT_EQ(t.call("lock_state").value()["setup"], true);
     EXPECT_EQ(t.keychain.get("device-token"), device_token());
     EXPECT_TRUE(t.shell.events().empty());
+    // Once the keychain takes writes again, the setup goes through.
+    t.keychain.fail_writes.reset();
+    ASSERT_TRUE(t.call("lock_setup", {{"secret", kPin}, {"touchId", false}}).has_value());
+    EXPECT_EQ(t.token(), device_token());
   }
   LockApp u(test::with_touch_id());
   u.keychain.fail_writes_to["quick-key"] = "keychain unavailable";

@@ -114,12 +114,13 @@ TEST(SetLockPolicy, OnlyASuccessClearsTampered) {
   EXPECT_EQ((*r)["fails"], 0);
   EXPECT_TRUE(policy_mac_ok(kDek, Policy{}, t.stored()->mac));
 
-  // A failed write keeps the flag: only a stored policy clears it.
+  // A failed write keeps the flag: only a stored policy clears it. Nor is the policy that was
+  // not stored kept in memory.
   t.lock([](LockState& s) { s.tampered = true; });
   t.keychain.fail_writes = "keychain: no";
   EXPECT_EQ(t.call("set_lock_policy", set_policy(kPin, {{"idleMin", 0}})).error(), "keychain: no");
   EXPECT_TRUE(t.lock([](LockState& s) { return s.tampered; }));
-  EXPECT_EQ(t.lock([](LockState& s) { return s.vault->policy.idleMin; }), 0u);
+  EXPECT_EQ(t.lock([](LockState& s) { return s.vault->policy.idleMin; }), 15u);
 
   LockApp none;
   EXPECT_EQ(none.call("set_lock_policy", set_policy(kPin, Json::object())).error(), "E_SETUP");
@@ -175,15 +176,19 @@ TEST(ChangeSecret, OnlyTheOldSecretStopsWorking) {
   EXPECT_TRUE(t.unlocked());
 }
 
-TEST(ChangeSecret, AFailedWriteKeepsTheChangeForThisRun) {
+TEST(ChangeSecret, AFailedWriteKeepsTheOldSecret) {
   LockApp t;
   t.install(make_vault(kPin, kDek));
   const VaultFile before = *t.stored();
   t.keychain.fail_writes = "keychain unavailable";
   EXPECT_EQ(t.call("change_secret", change(kPin, kOtherPin)).error(), "keychain unavailable");
   EXPECT_EQ(t.stored(), before);
+  EXPECT_EQ(t.lock([](LockState& s) { return s.vault; }), before);
+  // In this run as after a restart: the old secret opens, the new one is a wrong entry.
   t.keychain.fail_writes.reset();
-  ASSERT_TRUE(t.call("unlock", {{"secret", kOtherPin}}).has_value());
+  EXPECT_EQ(t.call("unlock", {{"secret", kOtherPin}}).error(), "E_WRONG 9 0");
+  t.clock.advance(1);
+  ASSERT_TRUE(t.call("unlock", {{"secret", kPin}}).has_value());
 }
 
 }  // namespace

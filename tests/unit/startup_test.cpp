@@ -58,9 +58,13 @@ TEST_F(Startup, ARecordThatDoesNotReadCountsAsNoVaultAndIsLeftAlone) {
     EXPECT_EQ(*keychain.get("vault"), text);
     EXPECT_EQ(keychain.writes + keychain.removes, 0);
   }
+  // A keychain that cannot be read is not an empty one: no vault, but not known to have none.
   keychain.fail_reads = true;
   keychain.put("vault", valid);
-  EXPECT_FALSE(lock_of(*start()).vault);
+  LockState unread = lock_of(*start());
+  EXPECT_FALSE(unread.vault);
+  EXPECT_TRUE(unread.vault_unread);
+  EXPECT_EQ(*keychain.get("vault"), valid);
 }
 
 TEST_F(Startup, InitialLockState) {

@@ -13,13 +13,22 @@ Reply lock_setup(App& app, const Call& call) {
   ZIMO_TRY(touch_id, call.args.boolean("touchId"));
   Keychain& keychain = app.platform.keychain;
   const bool bio = app.core->bio_available;
+  bool found = false;  // a stored login that this run had not read until now
   ZIMO_TRY(outcome, run_blocking(app, [&] {
              return app.core->vault_state.with([&](LockState& state) {
-               return create_vault(keychain, state, secret.view(), touch_id, bio, app.now_ms());
+               const bool had = state.vault.has_value();
+               auto created =
+                   create_vault(keychain, state, secret.view(), touch_id, bio, app.now_ms());
+               found = !created && !had && state.vault.has_value();
+               return created;
              });
            }));
-  if (!outcome)
+  if (!outcome) {
+    // The page is on the setup view of a login that exists: the event moves it to the lock.
+    if (found)
+      emit_lock(app, std::nullopt);
     return std::unexpected(lock_error_code(outcome.error()));
+  }
 
   const bool live = app.core->vault_state.with([](LockState& s) { return s.token.has_value(); });
   if (live) {

@@ -49,6 +49,8 @@ std::expected<SecretString, std::string> session_token(App& app) {
 std::expected<SecretString, std::string> require_session(App& app) {
   Keychain& keychain = app.platform.keychain;
   auto refused = app.core->vault_state.with([&](LockState& state) -> std::optional<std::string> {
+    if (state.vault_unread)
+      return std::string(kErrLocked);
     // A PIN is required before any service command, even with a token in memory.
     if (!state.vault && is_linked(state, keychain))
       return std::string(kErrSetup);

@@ -1,5 +1,7 @@
 #include "app/session/lock_status.h"
 
+#include <algorithm>
+
 namespace zimo {
 
 Json policy_json(const Policy& p) {
@@ -16,7 +18,7 @@ Json lock_status_json(App& app) {
     const VaultFile* vault = state.vault ? &*state.vault : nullptr;
     std::uint64_t wait = 0;
     if (vault && vault->attempts.until > now)
-      wait = vault->attempts.until - now;
+      wait = std::min(vault->attempts.until - now, kLastWaitMs);  // as the next check will clamp
     Json kind = nullptr;
     if (vault)
       kind = vault->kind == SecretKind::Pass ? "pass" : "pin";
@@ -28,7 +30,9 @@ Json lock_status_json(App& app) {
         {"locked", !vault || !state.unlocked},
         {"maxFails", kMaxFails},
         {"policy", policy_json(vault ? vault->policy : Policy{})},
-        {"setup", vault == nullptr},
+        // A record that could not be read is not offered for setup: the page shows the lock,
+        // and the next check reads the keychain again.
+        {"setup", vault == nullptr && !state.vault_unread},
         {"tampered", state.tampered},
         {"waitMs", wait},
     };

@@ -17,6 +17,7 @@
 #include "app/session/after_wipe.h"
 #include "app/session/guards.h"
 #include "app/session/vault_work.h"
+#include "lock/launch.h"
 #include "lock/lock_error.h"
 #include "lock/lock_state.h"
 #include "platform/keychain.h"
@@ -35,9 +36,10 @@ std::string settle_refused_check(App& app, std::optional<SecretString> token_bef
                                  const LockError& error, OnRefusal on_refusal);
 
 // Runs `op(keychain, state, now)` on the blocking pool, holding the lock of `vault_state` for its
-// whole length (so checks never interleave), with `now` read under that lock. `op` answers a
-// `std::expected<T, LockError>`; a refusal is settled as above. `op` may capture the caller's
-// locals by reference: the caller waits until it has finished.
+// whole length (so checks never interleave), with `now` read under that lock, after reading the
+// record again when start-up could not (`retry_vault_read`; its failure is the refusal). `op`
+// answers a `std::expected<T, LockError>`; a refusal is settled as above. `op` may capture the
+// caller's locals by reference: the caller waits until it has finished.
 template <class Op>
 auto run_secret_check(App& app, OnRefusal on_refusal, Op op) -> std::expected<
     typename std::invoke_result_t<Op, Keychain&, LockState&, std::uint64_t>::value_type,
@@ -45,9 +47,16 @@ auto run_secret_check(App& app, OnRefusal on_refusal, Op op) -> std::expected<
   std::optional<SecretString> token_before =
       app.core->vault_state.with([](LockState& s) { return clone_token(s); });
   Keychain& keychain = app.platform.keychain;
+  using OpResult = std::invoke_result_t<Op, Keychain&, LockState&, std::uint64_t>;
   auto outcome = run_blocking(app, [&] {
-    return app.core->vault_state.with(
-        [&](LockState& state) { return op(keychain, state, app.now_ms()); });
+    return app.core->vault_state.with([&](LockState& state) -> OpResult {
+      const std::uint64_t now = app.now_ms();
+      // A record that start-up could not read is read now, so the check meets the stored login
+      // (or learns there is none) rather than a keychain that was only out of reach.
+      if (auto read = retry_vault_read(keychain, state); !read)
+        return std::unexpected(read.error());
+      return op(keychain, state, now);
+    });
   });
   if (!outcome)
     return std::unexpected(std::move(outcome.error()));
