@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "base/utf8.h"
 
 namespace zimo {
 

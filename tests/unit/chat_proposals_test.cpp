@@ -263,6 +263,7 @@ TEST_F(Trade, AReplyThatIsNoObjectStillCountsAsSent) {
 
 TEST_F(Trade, TouchId) {
   start(Policy{.touchId = true}, true);
+  t->clock.hold = true;  // the prompt's deadline never passes while it answers
   ASSERT_TRUE(propose({buy_proposal("p-buy-00001"), buy_proposal("p-buy-00002")}));
 
   // Passed: no dialog at all.

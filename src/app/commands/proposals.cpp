@@ -1,9 +1,8 @@
 #include "app/commands/proposals.h"
 
-#include "app/session/guards.h"
-#include "app/session/lock_status.h"
 #include "app/commands/trade_gate.h"
-#include "app/session/after_wipe.h"
+#include "app/session/guards.h"
+#include "app/session/secret_check.h"
 #include "app/session/vault_work.h"
 #include "lock/secret_rules.h"
 #include "lock/touch_id.h"
@@ -44,29 +43,20 @@ Reply send_action(App& app, const SecretString& token, const std::string& id,
   return std::move(*reply);
 }
 
-// Stand-in until the shared secret-check runner lands.
-std::expected<void, std::string> check_trade_secret(App& app, const SecretString& secret) {
-  std::optional<SecretString> token_before =
-      app.core->vault_state.with([](LockState& s) { return clone_token(s); });
-  Keychain& keychain = app.platform.keychain;
-  ZIMO_TRY(outcome, run_blocking(app, [&]() -> std::expected<void, LockError> {
-             return app.core->vault_state.with([&](LockState& s) -> std::expected<void, LockError> {
-               if (!s.unlocked || !s.vault)
-                 return std::unexpected(LockError{LockError::Locked{}});
-               auto dek = verify_secret(keychain, s, secret.view(), now_ms(app.clock()));
-               if (!dek)
-                 return std::unexpected(dek.error());
-               return {};
-             });
-           }));
-  if (outcome)
-    return {};
-  if (std::holds_alternative<LockError::Wiped>(outcome.error().kind)) {
-    after_wipe(app, std::move(token_before));
-    return std::unexpected(std::string(kErrWiped));
-  }
-  emit_lock(app, std::nullopt);
-  return std::unexpected(lock_error_code(outcome.error()));
+// `verify_pin_for_trade`: the secret against the vault, under the vault lock for its whole
+// length; a wrong one counts towards the back-off and the wipe like any other entry.
+std::expected<void, std::string> verify_pin_for_trade(App& app, const SecretString& secret) {
+  return run_secret_check(app, OnRefusal::EmitLock,
+                          [&](Keychain& keychain, LockState& state,
+                              std::uint64_t now) -> std::expected<void, LockError> {
+                            if (!state.unlocked || !state.vault)
+                              return std::unexpected(LockError{LockError::Locked{}});
+                            // The data key it answers zeroes itself as it goes out of scope.
+                            auto dek = verify_secret(keychain, state, secret.view(), now);
+                            if (!dek)
+                              return std::unexpected(dek.error());
+                            return {};
+                          });
 }
 
 // The per-trade check; how it passed, or the error string.
@@ -77,7 +67,7 @@ std::expected<TradeCheck, std::string> run_trade_check(App& app, TradeCheckPlan 
     case TradeCheckPlan::NotAsked:
       return TradeCheck::NotAsked;
     case TradeCheckPlan::VerifyPin: {
-      if (auto checked = check_trade_secret(app, *secret); !checked)
+      if (auto checked = verify_pin_for_trade(app, *secret); !checked)
         return std::unexpected(std::move(checked.error()));
       return TradeCheck::Pin;
     }
