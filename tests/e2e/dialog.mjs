@@ -19,7 +19,7 @@ const helper = join(dirname(fileURLToPath(import.meta.url)), "atspi_dialog.py");
 export const dialogEnv = { NO_AT_BRIDGE: "0" };
 
 async function atspi(...args) {
-  const r = await run("python3", [helper, ...args]);
+  const r = await run("/usr/bin/python3", [helper, ...args]);
   if (r.code !== 0) throw new Error(`atspi_dialog.py ${args.join(" ")}: ${r.stderr.trim()}`);
   return JSON.parse(r.stdout);
 }
