@@ -114,7 +114,6 @@ function wallet_entry(intent: Intent): WalletEntry | null {
 export async function handle_input(ctx: ViewContext, line: string): Promise<void> {
   add_message("user", line);
   mark_input();
-  chat_log_state.last_input_at = Date.now();
   const intent = parse_intent(line);
   switch (intent.kind) {
     case "ai":

@@ -20,7 +20,7 @@ const TALK_MAX_MS = 4000;
 
 // Every turn of this page's life, never trimmed and never stored; only the last 12 are sent.
 export const ChatHistory: ChatTurn[] = [];
-export const chat_log_state = { follow: true, last_input_at: 0 };
+export const chat_log_state = { follow: true };
 
 function log(): HTMLElement | null {
   return typeof document === "undefined" ? null : document.getElementById("log");
