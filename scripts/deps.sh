@@ -8,6 +8,8 @@ PACKAGES=(
   # build
   cmake pkg-config g++ make ca-certificates
   nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libsodium-dev libargon2-dev
+  # Unicode case rules (the side of a trade proposal)
+  libicu-dev
   # window, page, menus, keychain, notifications
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libsecret-1-dev
   # tests and benchmarks

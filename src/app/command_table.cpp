@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include "app/commands/chat.h"
 #include "app/commands/clipboard.h"
 #include "app/commands/explorer.h"
 #include "app/commands/geometry.h"
@@ -7,6 +8,7 @@
 #include "app/commands/lock.h"
 #include "app/commands/positions.h"
 #include "app/commands/prefs.h"
+#include "app/commands/proposals.h"
 #include "app/commands/shell.h"
 #include "app/commands/unlink.h"
 #include "app/commands/wallet.h"
@@ -27,6 +29,8 @@ CommandTable build_command_table() {
   register_positions_commands(table);
   register_clipboard_commands(table);
   register_wallet_commands(table);
+  register_chat_commands(table);
+  register_proposal_commands(table);
   return table;
 }
 

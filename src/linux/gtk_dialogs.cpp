@@ -21,6 +21,10 @@ bool run_dialog(const std::string& title, const std::string& message, const std:
                                              GTK_BUTTONS_NONE, "%s", message.c_str());
   GtkDialog* dialog = GTK_DIALOG(widget);
   gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
+  // Assistive technology would name the dialog after its kind ("Question"); people find it by
+  // its title, so the two must agree.
+  if (AtkObject* accessible = gtk_widget_get_accessible(widget))
+    atk_object_set_name(accessible, title.c_str());
   // The mascot's window stays above everything; the question must not open behind it.
   gtk_window_set_keep_above(GTK_WINDOW(widget), TRUE);
   gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_CENTER);

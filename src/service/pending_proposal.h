@@ -10,6 +10,10 @@ struct PendingProposal {
   std::string confirmText;
   bool needsOverride = false;
   bool viaBot = false;
+  // Decided once at intake from the side, so the dialog's text and its button never disagree.
+  bool isBuy = false;
+
+  bool operator==(const PendingProposal&) const = default;
 };
 
 }  // namespace zimo

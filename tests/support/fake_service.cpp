@@ -188,7 +188,7 @@ ScriptedReply default_reply(State& st, const httplib::Request& req, const Json& 
                         Json::array({{{"chain", "base"}, {"liqUsd", 84'000}, {"checked", true}}})},
                        {"searched", Json::array({"base", "ethereum"})}});
   if (req.method == "POST" && p == "/api/desktop/chat")
-    return reply(200, {{"reply", "gm"}, {"proposals", Json::array()}});
+    return reply(200, {{"text", "gm"}, {"proposals", Json::array()}});
   if (req.method == "POST" && p.starts_with("/api/desktop/proposals/"))
     return reply(200, {{"ok", true},
                        {"id", p.substr(sizeof("/api/desktop/proposals/") - 1)},

@@ -114,11 +114,19 @@ void FakeBiometrics::cancel() {
 
 bool FakeDialogs::confirm(const std::string& title, const std::string& message,
                           const std::string& ok_text, const std::string& cancel_text) {
+  if (on_show)
+    on_show();
   std::lock_guard<std::mutex> hold(mutex);
   messages.push_back(message);
   titles.push_back(title);
   buttons.push_back(ok_text + "|" + cancel_text);
+  shown_.push_back(Shown{title, message, ok_text, cancel_text});
   return answer;
+}
+
+std::vector<FakeDialogs::Shown> FakeDialogs::shown() {
+  std::lock_guard<std::mutex> hold(mutex);
+  return shown_;
 }
 
 void FakeNotifier::notify(const std::string& title, const std::string& body) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -105,11 +106,23 @@ class FakeDialogs final : public Dialogs {
  public:
   bool confirm(const std::string& title, const std::string& message, const std::string& ok_text,
                const std::string& cancel_text) override;
+
+  struct Shown {
+    std::string title, message, ok_text, cancel_text;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown();
+
   bool answer = true;
   std::vector<std::string> messages;
   std::vector<std::string> titles;
   std::vector<std::string> buttons;  // "ok|cancel" for each dialog
+  // Runs while the dialog is up, before it answers: tests change the state "during" it.
+  std::function<void()> on_show;
   std::mutex mutex;
+
+ private:
+  std::vector<Shown> shown_;
 };
 
 class FakeNotifier final : public Notifier {

@@ -51,7 +51,8 @@ export class FakeElement {
     this.own_text = String(text);
   }
   append(...nodes) {
-    for (const n of nodes) {
+    // A fragment gives up its children, as in a browser.
+    for (const n of nodes.flatMap((n) => (n.tagName === "#FRAGMENT" ? [...n.children] : [n]))) {
       n.parentNode?.children.splice(n.parentNode.children.indexOf(n), 1);
       n.parentNode = this;
       this.children.push(n);
@@ -75,9 +76,15 @@ export class FakeElement {
   setAttribute(name, value) {
     this.attributes[name] = String(value);
   }
+  removeAttribute(name) {
+    delete this.attributes[name];
+  }
   addEventListener(type, fn) {
     if (!this.listeners.has(type)) this.listeners.set(type, []);
     this.listeners.get(type).push(fn);
+  }
+  removeEventListener(type, fn) {
+    this.listeners.set(type, (this.listeners.get(type) ?? []).filter((f) => f !== fn));
   }
   // Runs the listeners of this element and its ancestors until one stops the event.
   dispatch(type) {
@@ -152,6 +159,14 @@ export class FakeDocument {
   }
   createElement(tag) {
     return new FakeElement(this, tag);
+  }
+  createTextNode(text) {
+    const node = new FakeElement(this, "#text");
+    node.own_text = String(text);
+    return node;
+  }
+  createDocumentFragment() {
+    return new FakeElement(this, "#fragment");
   }
   querySelectorAll() {
     return [];

@@ -286,9 +286,13 @@ test("the transcript sets service texts as plain text, marks and controls taken 
   const log = document.getElementById("log");
   const m = chat_log.add_message("zimo", "**$X** <img src=x onerror=alert(1)>\u202e`0xabc`");
   assert.equal(m.textContent, "$X <img src=x onerror=alert(1)>0xabc");
-  assert.equal(m.children.length, 0);
+  // Only the renderer's own bold and code spans and text: nothing of the reply became an element.
+  assert.deepEqual(m.children.map((c) => c.tagName), ["B", "#TEXT", "CODE"]);
   chat_log.show_typing(m);
-  await chat_log.type_out(m, "**done**");
+  mock.timers.enable({ apis: ["setInterval", "setTimeout", "Date"] });
+  const typed = chat_log.type_out(m, "**done**");
+  mock.timers.tick(3600);
+  await typed;
   assert.equal(m.textContent, "done");
   assert.deepEqual(log.children, [m]);
 });

@@ -8,6 +8,7 @@ import { set_mood } from "./mascot";
 import type { ScanHost } from "./scans";
 import { page, page_locked } from "./state";
 import { ui } from "./ui_hooks";
+import { mark_input } from "./user_input";
 import type { ViewContext } from "./view_context";
 import { panel_open } from "./visibility";
 
@@ -29,7 +30,7 @@ export function scan_host(chat: () => ViewContext): ScanHost {
       follow: () => (chat_log_state.follow = true),
       add_turn: (role, text) => ChatHistory.push({ role, text }),
       send_to_agent: (text) => ui().send_to_agent(text),
-      input_seen: () => (chat_log_state.last_input_at = Date.now()),
+      input_seen: () => mark_input(),
     },
   };
 }

@@ -137,7 +137,7 @@ export function wire_ui(): void {
     refresh_view,
     show_wallet,
     send_to_agent: (text) => send_to_agent(chat_context(), text),
-    scan_token: (address, chain, via) => void scan_token(address, chain, via),
+    scan_token: (address, chain, via, options) => void scan_token(address, chain, via, options),
   });
 }
 

@@ -6,13 +6,18 @@ import type { ViewName, WalletEntry } from "./state";
 
 export type ScanVia = "typed" | "clipboard" | "alert" | "menu";
 
+// `said`: the user's line that asked for the scan already stands in the chat.
+export interface ScanOptions {
+  said?: boolean;
+}
+
 export interface UiHooks {
   open_panel(view?: string): Promise<void>;
   // Builds a view again when it is the one showing, without moving the focus.
   refresh_view(view: ViewName): void;
   show_wallet(entry: WalletEntry | null): Promise<void>;
   send_to_agent(text: string): void;
-  scan_token(address: string, chain: string | null, via: ScanVia): void;
+  scan_token(address: string, chain: string | null, via: ScanVia, options?: ScanOptions): void;
 }
 
 let hooks: UiHooks | null = null;
