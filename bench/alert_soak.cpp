@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Runtime runtime(clock);
-  App app{*core, platform, runtime, svc.origin(), {}};
+  App app{*core, platform, runtime, svc.origin()};
   app.core->vault_state.with([&](LockState& s) {
     s.vault = VaultFile{};
     s.unlocked = true;

@@ -27,7 +27,7 @@ struct Bench {
     shell.attach(window, nullptr);
     settle();
     app = std::make_unique<App>(
-        App{std::make_shared<Core>(LockState{}, nullptr, false), platform, runtime, "", {}});
+        App{std::make_shared<Core>(LockState{}, nullptr, false), platform, runtime, ""});
     app->core->click_rects.with([](auto& r) { r = std::vector<HitRect>{{0, 0, 84, 64}}; });
   }
   static void settle() {
