@@ -9,44 +9,17 @@
 //
 // Needs build/zimo-e2e and a desktop session (the .sh runs it inside scripts/with-session.sh).
 
-import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { run, startApp, waitFor } from "../tests/e2e/app.mjs";
+import { startApp } from "../tests/e2e/app.mjs";
+import { process_tree, TICKS_PER_S, to_idle } from "./support.mjs";
 
 const SECONDS = Number(process.env.ZIMO_BENCH_SECONDS || 60);
 const SETTLE_MS = 5000;
 const TICK_MS = 180;
-const TICKS_PER_S = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
-
-function stat(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const name = text.slice(text.indexOf("(") + 1, text.lastIndexOf(")"));
-    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-    // Fields after the name start at "state" (field 3): ppid is 4, utime 14, stime 15.
-    return { pid, name, ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / TICKS_PER_S };
-  } catch {
-    return null;
-  }
-}
 
 // The app (the driver's child) and every process below it.
-function app_processes(driver_pid) {
-  const all = readdirSync("/proc")
-    .filter((d) => /^\d+$/.test(d))
-    .map((d) => stat(Number(d)))
-    .filter(Boolean);
-  const tree = [];
-  let parents = new Set([driver_pid]);
-  while (parents.size) {
-    const next = all.filter((p) => parents.has(p.ppid));
-    tree.push(...next);
-    parents = new Set(next.map((p) => p.pid));
-  }
-  return tree;
-}
+const app_processes = (driver_pid) => process_tree(driver_pid);
 
 function cpu_by_role(processes) {
   const roles = { ui: 0, web: 0, network: 0, other: 0 };
@@ -70,13 +43,7 @@ async function measure(mode) {
   if (mode === "always") env.ZIMO_E2E_REDRAW = "always";
   const app = await startApp({ env });
   try {
-    await run("xdotool", ["mousemove", "0", "0"]);
-    await waitFor(async () => (await app.calls()).some((c) => c.cmd === "ready"), { what: "ready" });
-    // The greeting goes at once, so only the mascot is left idling.
-    await app.execute("window.__zimo.focus();");
-    await waitFor(() => app.execute("return document.hasFocus();"), { what: "the page's focus" });
-    await app.key("Escape");
-    await waitFor(() => app.execute(`return document.getElementById("bubble").hidden;`), { what: "no bubble" });
+    await to_idle(app);
     await sleep(SETTLE_MS);
 
     const resolution = await app.execute(
