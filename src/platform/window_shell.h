@@ -5,6 +5,7 @@
 // Threads: `post`, `emit` and `exit` may be called from any thread. Every other call must be
 // made on the main thread; other threads reach it with `post` (see `call_on_main`).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -74,6 +75,16 @@ class WindowShell {
   virtual std::expected<void, std::string> set_window_position(double x, double y) = 0;
   // Whether window `main` lets mouse events pass through to what lies below.
   virtual std::expected<void, std::string> set_ignore_cursor_events(bool ignore) = 0;
+
+  // Lets window `main` take the mouse only inside `rects` ([x, y, w, h] in the window's logical
+  // points), or everywhere for none, without anyone watching the cursor. False when the shell
+  // cannot shape its window's input; the click-through test then polls the cursor instead.
+  virtual bool set_input_shape(const std::optional<std::vector<std::array<double, 4>>>& rects) {
+    (void)rects;
+    return false;
+  }
+  // Whether the last `set_input_shape` is in force, so the polling test has nothing to do.
+  virtual bool input_shaped() { return false; }
 
   // Monitors in the shell's order; none when the list cannot be read.
   virtual std::optional<std::vector<MonitorInfo>> monitors() = 0;
