@@ -336,15 +336,14 @@ void GtkShell::make_accessory() {
   g_list_free(windows);
 }
 
-void GtkShell::run_every(std::chrono::milliseconds period, std::function<void()> fn) {
-  // Lives as long as the process: the source is never removed.
-  g_timeout_add(
-      static_cast<guint>(period.count()),
+void GtkShell::run_every(std::chrono::milliseconds period, std::function<bool()> fn) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(period.count()),
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_CONTINUE;
+        return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)));
+      new std::function<bool()>(std::move(fn)),
+      [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
 }
 
 }  // namespace zimo::linux_shell

@@ -56,7 +56,7 @@ class GtkShell final : public WindowShell {
   std::optional<double> primary_scale() override;
   std::optional<PointF> cursor_position() override;
   void make_accessory() override;
-  void run_every(std::chrono::milliseconds period, std::function<void()> fn) override;
+  void run_every(std::chrono::milliseconds period, std::function<bool()> fn) override;
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);

@@ -99,9 +99,9 @@ class WindowShell {
   // Takes the process out of the taskbar and the pager (the accessory application of other
   // desktops). Failures are ignored.
   virtual void make_accessory() = 0;
-  // Calls `fn` on the main thread every `period` for the life of the process. The click-through
-  // test reads the window through the toolkit, so it runs there rather than on a thread.
-  virtual void run_every(std::chrono::milliseconds period, std::function<void()> fn) = 0;
+  // Calls `fn` on the main thread every `period` until it returns false. The click-through test
+  // reads the window through the toolkit, so it runs there rather than on a thread.
+  virtual void run_every(std::chrono::milliseconds period, std::function<bool()> fn) = 0;
 
   // The cursor in physical pixels; none when it cannot be read.
   virtual std::optional<PointF> cursor_position() = 0;

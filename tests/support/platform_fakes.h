@@ -203,7 +203,7 @@ class FakeShell final : public WindowShell {
       observe("accessory");
   }
   // Kept, never called by itself: a test runs a pass by calling it.
-  void run_every(std::chrono::milliseconds period, std::function<void()> fn) override {
+  void run_every(std::chrono::milliseconds period, std::function<bool()> fn) override {
     timers.emplace_back(period, std::move(fn));
     if (observe)
       observe("timer");
@@ -230,7 +230,7 @@ class FakeShell final : public WindowShell {
   std::optional<std::optional<std::vector<std::array<double, 4>>>> shape;
   int ignore_calls = 0;
   int accessory_calls = 0;
-  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<bool()>>> timers;
   std::optional<int> exit_status;
 
  private:
