@@ -130,9 +130,10 @@ int compare(int count, char** paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gdk_init(&argc, &argv);
-  if (argc == 4 && std::strcmp(argv[1], "shot") == 0)
+  if (argc == 4 && std::strcmp(argv[1], "shot") == 0) {
+    gdk_init(&argc, &argv);
     return shot(argv[2], argv[3]);
+  }
   if (argc == 3 && std::strcmp(argv[1], "opaque") == 0)
     return opaque(argv[2]);
   if (argc > 3 && std::strcmp(argv[1], "compare") == 0)

@@ -187,13 +187,16 @@ export function paint_padlock(ctx: Painter): void {
 export interface Shadow {
   dx: number;
   dy: number;
-  // A blur radius as CSS gives it; the canvas's shadowBlur means the same (deviation = blur / 2).
+  // A blur radius as CSS gives it.
   blur: number;
   colour: string;
 }
 
 // Room around the 80 x 120 picture for the widest halo to fade out.
 export const GLOW_MARGIN = 12;
+// This engine's canvas blurs a shadow less than its CSS filter blurs the same radius; with the
+// radii scaled by this much the halo came closest to the filter's in pictures of both.
+const CANVAS_BLUR_SCALE = 1.3;
 
 export function glow_shadows(on: boolean, hover: boolean, light: boolean): Shadow[] {
   if (!on) return hover ? [{ dx: 0, dy: 0, blur: 3, colour: "rgba(200, 255, 0, 0.55)" }] : [];
@@ -243,7 +246,7 @@ export function render_glow(target: HTMLCanvasElement, picture: HTMLCanvasElemen
     to.clearRect(0, 0, target.width, target.height);
     to.shadowOffsetX = s.dx;
     to.shadowOffsetY = s.dy;
-    to.shadowBlur = s.blur;
+    to.shadowBlur = s.blur * CANVAS_BLUR_SCALE;
     to.shadowColor = s.colour;
     to.drawImage(from.canvas, 0, 0);
     [from, to] = [to, from];
