@@ -46,6 +46,10 @@ const mascot = {
   drawn: "",
   dy: 0,
   canvas: null as HTMLCanvasElement | null,
+  glow_canvas: null as HTMLCanvasElement | null,
+  // What the glow canvas shows now, and whether the pointer is over the mascot.
+  glow_drawn: "",
+  hover: false,
 };
 
 export function set_mood(mood: Mood, ms = 2500): void {
@@ -96,6 +100,7 @@ export function read_glow(): Glow {
 
 export function apply_glow(glow: Glow): void {
   document.documentElement.dataset["glow"] = glow_on(glow) ? "on" : "off";
+  paint_glow();
 }
 
 export function store_glow(v: unknown): Glow {
@@ -173,6 +178,111 @@ export function paint_padlock(ctx: Painter): void {
   ctx.fillRect(58, 98, 20, 14);
   ctx.fillStyle = "#111";
   ctx.fillRect(66, 102, 4, 6);
+}
+
+// The outline and the halo are drop shadows stacked in order, each one shadowing all that came
+// before it, as a CSS filter chain would. They are rendered once per picture into a canvas of
+// their own under the mascot: a filter on the mascot's canvas itself made the engine render the
+// whole chain again on every bob and stroll step, which was most of the idle mascot's cost.
+export interface Shadow {
+  dx: number;
+  dy: number;
+  // A blur radius as CSS gives it.
+  blur: number;
+  colour: string;
+}
+
+// Room around the 80 x 120 picture for the widest halo to fade out.
+export const GLOW_MARGIN = 12;
+// This engine's canvas blurs a shadow less than its CSS filter blurs the same radius; with the
+// radii scaled by this much the halo came closest to the filter's in pictures of both.
+const CANVAS_BLUR_SCALE = 1.3;
+
+export function glow_shadows(on: boolean, hover: boolean, light: boolean): Shadow[] {
+  if (!on) return hover ? [{ dx: 0, dy: 0, blur: 3, colour: "rgba(200, 255, 0, 0.55)" }] : [];
+  const outline = light ? "rgba(255, 252, 235, 0.8)" : "rgba(255, 249, 222, 0.9)";
+  const halo = hover
+    ? { dx: 0, dy: 0, blur: 6, colour: "rgba(200, 255, 0, 0.7)" }
+    : light
+      ? { dx: 0, dy: 0, blur: 4, colour: "rgba(255, 200, 40, 0.32)" }
+      : { dx: 0, dy: 0, blur: 5, colour: "rgba(255, 214, 64, 0.5)" };
+  return [
+    { dx: 1, dy: 0, blur: 0, colour: outline },
+    { dx: -1, dy: 0, blur: 0, colour: outline },
+    { dx: 0, dy: 1, blur: 0, colour: outline },
+    { dx: 0, dy: -1, blur: 0, colour: outline },
+    { dx: 0, dy: 0, blur: 0.5, colour: "rgba(18, 14, 0, 0.45)" },
+    halo,
+  ];
+}
+
+let light_query: MediaQueryList | null = null;
+
+function light_scheme(): boolean {
+  if (typeof matchMedia !== "function") return false;
+  light_query ??= matchMedia("(prefers-color-scheme: light)");
+  return light_query.matches;
+}
+
+function scratch(w: number, h: number): CanvasRenderingContext2D | null {
+  const c = document.createElement("canvas");
+  c.width = w;
+  c.height = h;
+  return c.getContext("2d");
+}
+
+// Renders the mascot's canvas with `shadows` into `target`, whose backing store is the picture
+// plus GLOW_MARGIN on every side.
+export function render_glow(target: HTMLCanvasElement, picture: HTMLCanvasElement, shadows: Shadow[]): void {
+  const out = target.getContext("2d");
+  if (!out) return;
+  out.clearRect(0, 0, target.width, target.height);
+  if (!shadows.length) return;
+  let from = scratch(target.width, target.height);
+  let to = scratch(target.width, target.height);
+  if (!from || !to) return;
+  from.drawImage(picture, GLOW_MARGIN, GLOW_MARGIN);
+  for (const s of shadows) {
+    to.clearRect(0, 0, target.width, target.height);
+    to.shadowOffsetX = s.dx;
+    to.shadowOffsetY = s.dy;
+    to.shadowBlur = s.blur * CANVAS_BLUR_SCALE;
+    to.shadowColor = s.colour;
+    to.drawImage(from.canvas, 0, 0);
+    [from, to] = [to, from];
+  }
+  out.drawImage(from.canvas, 0, 0);
+}
+
+function paint_glow(): void {
+  const { canvas, glow_canvas } = mascot;
+  if (!canvas || !glow_canvas) return;
+  const on = document.documentElement.dataset["glow"] !== "off";
+  const light = light_scheme();
+  const key = `${mascot.drawn}|${on}|${mascot.hover}|${light}`;
+  if (key === mascot.glow_drawn) return;
+  render_glow(glow_canvas, canvas, glow_shadows(on, mascot.hover, light));
+  mascot.glow_drawn = key;
+}
+
+// The glow canvas sits under the mascot's and never takes the pointer; a page without a real
+// document (the unit tests) simply has none.
+function add_glow_canvas(canvas: HTMLCanvasElement): HTMLCanvasElement | null {
+  if (typeof document.createElement !== "function" || typeof canvas.before !== "function") return null;
+  const glow = document.createElement("canvas");
+  glow.id = "zimoGlow";
+  glow.width = canvas.width + 2 * GLOW_MARGIN;
+  glow.height = canvas.height + 2 * GLOW_MARGIN;
+  glow.setAttribute("aria-hidden", "true");
+  canvas.before(glow);
+  const hover = (on: boolean) => () => {
+    mascot.hover = on;
+    paint_glow();
+  };
+  canvas.addEventListener("mouseenter", hover(true));
+  canvas.addEventListener("mouseleave", hover(false));
+  light_query?.addEventListener?.("change", paint_glow);
+  return glow;
 }
 
 // The test build's idle benchmark can have every tick redraw, to weigh what skipping an unchanged
@@ -262,12 +372,15 @@ export function mascot_tick(): void {
         draw_sprite(ctx, SCALE, pose.face, pose.legs, pose.arms, mascot.outfit, mirrored);
         if (s.lock_pin) paint_padlock(ctx);
         mascot.drawn = key;
+        paint_glow();
         mark_draw_end();
       }
     }
     const dy = s.reduced ? 0 : pose.dy;
     if (dy !== mascot.dy) {
-      canvas.style.transform = dy ? `translateY(${dy}px)` : "";
+      const transform = dy ? `translateY(${dy}px)` : "";
+      canvas.style.transform = transform;
+      if (mascot.glow_canvas) mascot.glow_canvas.style.transform = transform;
       mascot.dy = dy;
     }
   }
@@ -359,6 +472,8 @@ function wake_on_changes(): void {
 // has no stroll and the window opens where the mascot was left.
 export function start_mascot(canvas: HTMLCanvasElement): void {
   mascot.canvas = canvas;
+  light_scheme();
+  mascot.glow_canvas = add_glow_canvas(canvas);
   mascot.outfit = read_outfit();
   apply_glow(read_glow());
   reduced_motion();
