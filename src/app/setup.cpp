@@ -60,8 +60,12 @@ std::expected<void, std::string> setup_app(App& app) {
 
   if (auto watcher = app.tasks.get().start_lock_watcher(app); !watcher)
     return watcher;
-  app.shell().run_every(kHitTestPeriod,
-                        [&app, tester = HitTester{}]() mutable { tester.pass(app); });
+  // Once the shell clips the window's input to the page's rectangles, nothing is left to poll.
+  // A shell that could shape its window once can do so for the rest of the run.
+  app.shell().run_every(kHitTestPeriod, [&app, tester = HitTester{}]() mutable {
+    tester.pass(app);
+    return !app.shell().input_shaped();
+  });
   // A worker of its own; it holds the shell and the clock, not `Core`.
   return start_thread("show", [&] {
     app.runtime.spawn(

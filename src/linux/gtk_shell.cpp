@@ -1,5 +1,6 @@
 #include "linux/gtk_shell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -247,6 +248,37 @@ std::expected<void, std::string> GtkShell::set_ignore_cursor_events(bool ignore)
   return {};
 }
 
+bool GtkShell::set_input_shape(const std::optional<std::vector<std::array<double, 4>>>& rects) {
+  GdkWindow* gdk_window = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  GdkDisplay* display = gdk_window ? gdk_window_get_display(gdk_window) : nullptr;
+  if (!display || !gdk_display_supports_input_shapes(display)) {
+    shaped_ = false;
+    return false;
+  }
+  if (!rects) {
+    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
+  } else {
+    cairo_region_t* region = cairo_region_create();
+    for (const auto& [x, y, w, h] : *rects) {
+      // The pointer sits on whole pixels: pixel p is inside when x <= p < x + w, the polling
+      // test's rule. Far beyond any screen is as good as infinite.
+      auto edge = [](double v) { return std::clamp(std::ceil(v), -1e7, 1e7); };
+      double x0 = edge(x);
+      double y0 = edge(y);
+      double x1 = edge(x + w);
+      double y1 = edge(y + h);
+      if (x1 <= x0 || y1 <= y0)
+        continue;
+      cairo_rectangle_int_t r{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+      cairo_region_union_rectangle(region, &r);
+    }
+    gdk_window_input_shape_combine_region(gdk_window, region, 0, 0);
+    cairo_region_destroy(region);
+  }
+  shaped_ = true;
+  return true;
+}
+
 std::optional<std::vector<MonitorInfo>> GtkShell::monitors() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display)
@@ -304,15 +336,14 @@ void GtkShell::make_accessory() {
   g_list_free(windows);
 }
 
-void GtkShell::run_every(std::chrono::milliseconds period, std::function<void()> fn) {
-  // Lives as long as the process: the source is never removed.
-  g_timeout_add(
-      static_cast<guint>(period.count()),
+void GtkShell::run_every(std::chrono::milliseconds period, std::function<bool()> fn) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(period.count()),
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_CONTINUE;
+        return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)));
+      new std::function<bool()>(std::move(fn)),
+      [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
 }
 
 }  // namespace zimo::linux_shell

@@ -49,12 +49,14 @@ class GtkShell final : public WindowShell {
   std::expected<void, std::string> set_window_size(double w, double h) override;
   std::expected<void, std::string> set_window_position(double x, double y) override;
   std::expected<void, std::string> set_ignore_cursor_events(bool ignore) override;
+  bool set_input_shape(const std::optional<std::vector<std::array<double, 4>>>& rects) override;
+  bool input_shaped() override { return shaped_; }
   std::optional<std::vector<MonitorInfo>> monitors() override;
   std::optional<MonitorInfo> primary_monitor() override;
   std::optional<double> primary_scale() override;
   std::optional<PointF> cursor_position() override;
   void make_accessory() override;
-  void run_every(std::chrono::milliseconds period, std::function<void()> fn) override;
+  void run_every(std::chrono::milliseconds period, std::function<bool()> fn) override;
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
@@ -77,6 +79,8 @@ class GtkShell final : public WindowShell {
   // map and unmap, and each of our own moves, resizes, shows and hides.
   std::optional<PointI> position_;
   std::atomic<int> exit_status_{0};
+  // The window's input is clipped to the page's hit rectangles by the X server.
+  bool shaped_ = false;
 };
 
 }  // namespace zimo::linux_shell

@@ -5,6 +5,7 @@
 // Threads: `post`, `emit` and `exit` may be called from any thread. Every other call must be
 // made on the main thread; other threads reach it with `post` (see `call_on_main`).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -75,6 +76,16 @@ class WindowShell {
   // Whether window `main` lets mouse events pass through to what lies below.
   virtual std::expected<void, std::string> set_ignore_cursor_events(bool ignore) = 0;
 
+  // Lets window `main` take the mouse only inside `rects` ([x, y, w, h] in the window's logical
+  // points), or everywhere for none, without anyone watching the cursor. False when the shell
+  // cannot shape its window's input; the click-through test then polls the cursor instead.
+  virtual bool set_input_shape(const std::optional<std::vector<std::array<double, 4>>>& rects) {
+    (void)rects;
+    return false;
+  }
+  // Whether the last `set_input_shape` is in force, so the polling test has nothing to do.
+  virtual bool input_shaped() { return false; }
+
   // Monitors in the shell's order; none when the list cannot be read.
   virtual std::optional<std::vector<MonitorInfo>> monitors() = 0;
   // The primary monitor; none when there is none or it cannot be read.
@@ -88,9 +99,9 @@ class WindowShell {
   // Takes the process out of the taskbar and the pager (the accessory application of other
   // desktops). Failures are ignored.
   virtual void make_accessory() = 0;
-  // Calls `fn` on the main thread every `period` for the life of the process. The click-through
-  // test reads the window through the toolkit, so it runs there rather than on a thread.
-  virtual void run_every(std::chrono::milliseconds period, std::function<void()> fn) = 0;
+  // Calls `fn` on the main thread every `period` until it returns false. The click-through test
+  // reads the window through the toolkit, so it runs there rather than on a thread.
+  virtual void run_every(std::chrono::milliseconds period, std::function<bool()> fn) = 0;
 
   // The cursor in physical pixels; none when it cannot be read.
   virtual std::optional<PointF> cursor_position() = 0;

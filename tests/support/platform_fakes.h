@@ -207,6 +207,13 @@ class FakeShell final : public WindowShell {
   std::expected<void, std::string> set_window_size(double w, double h) override;
   std::expected<void, std::string> set_window_position(double x, double y) override;
   std::expected<void, std::string> set_ignore_cursor_events(bool ignore) override;
+  bool set_input_shape(const std::optional<std::vector<std::array<double, 4>>>& rects) override {
+    if (!can_shape)
+      return false;
+    shape = rects;
+    return true;
+  }
+  bool input_shaped() override { return shape.has_value(); }
   std::optional<std::vector<MonitorInfo>> monitors() override { return monitor_list; }
   std::optional<MonitorInfo> primary_monitor() override { return primary; }
   std::optional<PointF> cursor_position() override { return cursor; }
@@ -216,7 +223,7 @@ class FakeShell final : public WindowShell {
       observe("accessory");
   }
   // Kept, never called by itself: a test runs a pass by calling it.
-  void run_every(std::chrono::milliseconds period, std::function<void()> fn) override {
+  void run_every(std::chrono::milliseconds period, std::function<bool()> fn) override {
     timers.emplace_back(period, std::move(fn));
     if (observe)
       observe("timer");
@@ -238,9 +245,12 @@ class FakeShell final : public WindowShell {
   std::optional<std::string> fail_size, fail_move, fail_ignore;
   double width = 100, height = 140, x = 0, y = 0;
   bool ignoring = false;
+  // Whether the window's input can be shaped, and the last shape: none until one is set.
+  bool can_shape = false;
+  std::optional<std::optional<std::vector<std::array<double, 4>>>> shape;
   int ignore_calls = 0;
   int accessory_calls = 0;
-  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<bool()>>> timers;
   std::optional<int> exit_status;
 
  private:

@@ -175,5 +175,21 @@ TEST(HitTest, InsideRuleAndSwitching) {
   EXPECT_TRUE(t.shell.ignoring);
 }
 
+TEST(HitTest, AShapedWindowTakesTheRectanglesAndIsNotPolled) {
+  TestApp t;
+  HitTester tester;
+  t.shell.can_shape = true;
+  t.shell.cursor = PointF{500, 500};  // outside every rectangle
+  ASSERT_TRUE(t.call("set_hit", {{"rects", {{0, 0, 84, 64}, {1, 2, 0, 5}}}}).has_value());
+  ASSERT_TRUE(t.shell.shape && *t.shell.shape);
+  EXPECT_EQ(**t.shell.shape, (std::vector<HitRect>{{0, 0, 84, 64}}));
+  tester.pass(*t.app);
+  EXPECT_EQ(t.shell.ignore_calls, 0);
+
+  // A malformed list changes neither the rectangles nor the shape.
+  EXPECT_FALSE(t.call("set_hit", {{"rects", {{1, 2, 3}}}}).has_value());
+  EXPECT_EQ(**t.shell.shape, (std::vector<HitRect>{{0, 0, 84, 64}}));
+}
+
 }  // namespace
 }  // namespace zimo

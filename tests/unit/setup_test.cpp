@@ -84,6 +84,17 @@ TEST(Setup, RunsInOrderAndBuildsTheTray) {
   }
 }
 
+TEST(Setup, TheClickThroughPollEndsOnceTheWindowIsShaped) {
+  SetupApp t;
+  t.shell.can_shape = true;
+  ASSERT_TRUE(setup_app(*t.app).has_value());
+  ASSERT_EQ(t.shell.timers.size(), 1u);
+  auto& poll = t.shell.timers[0].second;
+  EXPECT_TRUE(poll());  // no rectangles yet: the shell has nothing to shape
+  ASSERT_TRUE(t.call("set_hit", {{"rects", {{0, 0, 84, 128}}}}).has_value());
+  EXPECT_FALSE(poll());
+}
+
 TEST(Setup, TrayItemsFollowTheStateAndTrayEventsReachTheirHandler) {
   SetupApp t;
   ASSERT_TRUE(setup_app(*t.app).has_value());

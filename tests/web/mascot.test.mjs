@@ -148,7 +148,7 @@ test("facing follows the walk, then the popup, then the middle of the screen", (
 
 test("each draw is timed as zimo:draw and leaves no performance entry behind", async () => {
   install_document().documentElement = { dataset: {} };
-  mock.timers.enable({ apis: ["setInterval"] });
+  mock.timers.enable({ apis: ["setTimeout"] });
   const seen = [];
   const observer = new PerformanceObserver((list) => seen.push(...list.getEntries().map((e) => e.name)));
   observer.observe({ entryTypes: ["mark", "measure"] });

@@ -159,6 +159,13 @@ export async function init_placement(
   }
 }
 
+// Told after every layout: the box or the popup may have moved, which the mascot faces.
+let after_layout: (() => void) | null = null;
+
+export function on_layout(fn: () => void): void {
+  after_layout = fn;
+}
+
 export function set_hit_outfit(outfit: Outfit): void {
   st.outfit = outfit;
 }
@@ -182,6 +189,7 @@ export function relayout(force = false): Promise<Placement | null> {
     } finally {
       running = null;
     }
+    after_layout?.();
     return result;
   })();
   return running;
@@ -301,6 +309,9 @@ export function stroll_step(step: number, direction: number): void {
 // Two animation frames normally; a hidden window gets none in this engine, so a short timer
 // makes sure the page never stays transparent.
 const REPAINT_FALLBACK_MS = 120;
+// Where the mascot's glow canvas sits against the wrapper (the style sheet's starting place).
+const GLOW_LEFT = -10;
+const GLOW_TOP = -8;
 
 export function dom_placement(wrapper: HTMLElement, bubble: HTMLElement, panel: HTMLElement): PlacementDom {
   const el = (which: Popup) => (which === "panel" ? panel : bubble);
@@ -319,6 +330,11 @@ export function dom_placement(wrapper: HTMLElement, bubble: HTMLElement, panel: 
     move_wrapper(x, y) {
       wrapper.style.left = `${x}px`;
       wrapper.style.top = `${y}px`;
+      const glow = wrapper.querySelector<HTMLElement>("#zimoGlow");
+      if (glow) {
+        glow.style.left = `${x + GLOW_LEFT}px`;
+        glow.style.top = `${y + GLOW_TOP}px`;
+      }
     },
     show_popup(which, rect, side, tail) {
       const e = el(which);

@@ -108,7 +108,7 @@ bool point_hits(const std::vector<HitRect>& rects, double px, double py) {
 
 void HitTester::pass(App& app) {
   WindowShell& shell = app.shell();
-  if (!shell.main_window_exists())
+  if (!shell.main_window_exists() || shell.input_shaped())
     return;
   auto rects = app.core->click_rects.with([](auto& v) { return v; });
   bool target = false;  // clickable
@@ -158,6 +158,9 @@ void register_geometry_commands(CommandTable& table) {
 
   table.add("set_hit", RunsOn::Main, [](App& app, const Call& call) -> Reply {
     ZIMO_TRY(kept, read_hit_rects(call.args));
+    // The window server clips the input from now on; where it cannot, the polling test reads
+    // the same rectangles.
+    (void)app.shell().set_input_shape(kept);
     app.core->click_rects.with([&](auto& v) { v = std::move(kept); });
     return nullptr;
   });
