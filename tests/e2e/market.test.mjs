@@ -116,9 +116,14 @@ describe("alerts, scans and positions", () => {
       ["/api/desktop/scan", { chain: "base", token: EVM }],
     ]);
     await openAt("chat");
-    await waitFor(async () => (await text("log")).includes("Liquidity locked, contract renounced"), { what: "the card in the chat" });
-    const log = await text("log");
-    assert.ok(log.includes("MC $1.25M · liq $84.0K"), log);
+    // The chat types its lines out, so the whole card is there only once the typing has ended.
+    await waitFor(
+      async () => {
+        const log = await text("log");
+        return log.includes("Liquidity locked, contract renounced") && log.includes("MC $1.25M · liq $84.0K");
+      },
+      { what: "the card in the chat" },
+    );
     const stored = JSON.parse(await app.execute(`return localStorage.getItem("zimo.scans");`));
     assert.equal(stored[0].address, EVM);
     assert.equal(stored[0].via, "menu");
