@@ -11,8 +11,9 @@
 
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { run, startApp, waitFor } from "../tests/e2e/app.mjs";
+import { startApp } from "../tests/e2e/app.mjs";
 import { app_processes, cpu_by_role, TICKS_PER_S } from "./proc_cpu.mjs";
+import { to_idle } from "./support.mjs";
 
 const SECONDS = Number(process.env.ZIMO_BENCH_SECONDS || 60);
 const SETTLE_MS = 5000;
@@ -27,13 +28,7 @@ async function measure(mode) {
   if (mode === "always") env.ZIMO_E2E_REDRAW = "always";
   const app = await startApp({ env });
   try {
-    await run("xdotool", ["mousemove", "0", "0"]);
-    await waitFor(async () => (await app.calls()).some((c) => c.cmd === "ready"), { what: "ready" });
-    // The greeting goes at once, so only the mascot is left idling.
-    await app.execute("window.__zimo.focus();");
-    await waitFor(() => app.execute("return document.hasFocus();"), { what: "the page's focus" });
-    await app.key("Escape");
-    await waitFor(() => app.execute(`return document.getElementById("bubble").hidden;`), { what: "no bubble" });
+    await to_idle(app);
     await sleep(SETTLE_MS);
 
     const resolution = await app.execute(
