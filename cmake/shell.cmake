@@ -88,7 +88,8 @@ foreach(exe zimo zimo-e2e)
   target_link_libraries(${exe} PRIVATE zimo_shell zimo_warnings zimo_hardening)
 endforeach()
 
-# Tests of the Linux implementations that need no display. One executable per file.
+# Tests of the Linux implementations, one executable per file; those that need a display skip
+# without one and run again under Xvfb in scripts/test.d.
 if(ZIMO_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
@@ -99,4 +100,6 @@ if(ZIMO_TESTS)
     target_link_libraries(shell_${name} PRIVATE zimo_shell GTest::gtest_main zimo_warnings)
     gtest_discover_tests(shell_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit TIMEOUT 60)
   endforeach()
+  # The window test reads the X server's own record of the input shape.
+  target_link_libraries(shell_gtk_shell_test PRIVATE X11 Xext)
 endif()

@@ -16,6 +16,15 @@ namespace {
 
 constexpr const char* kNoWindow = "window main not found";
 
+// How long a frame change may wait for the page's rectangles before the last ones come back:
+// the page sends none when they did not change, and a page busy with its first paint under a
+// software renderer has been seen to answer 1.3 s late.
+constexpr guint kSettleMs = 2000;
+
+bool same_rect(const GdkRectangle& a, const GdkRectangle& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 // GDK speaks logical units; the core's window-shell contract speaks physical pixels, which are
 // logical units times the scale factor.
 PixelRect physical(const GdkRectangle& r, int scale) {
@@ -54,6 +63,8 @@ void on_emitted(GObject* view, GAsyncResult* result, gpointer) {
 }  // namespace
 
 GtkShell::~GtkShell() {
+  if (settle_timer_)
+    g_source_remove(settle_timer_);
   if (window_)
     g_signal_handlers_disconnect_by_data(window_, this);
 }
@@ -94,7 +105,13 @@ gboolean GtkShell::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean GtkShell::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   shell->position_.reset();
-  PointI at{event->configure.x, event->configure.y};
+  const GdkEventConfigure& c = event->configure;
+  shell->frame_ = GdkRectangle{c.x, c.y, c.width, c.height};
+  if (shell->reshaping_ && same_rect(*shell->frame_, shell->target_)) {
+    shell->arrived_ = true;
+    shell->settle_shape_if_ready();
+  }
+  PointI at{c.x, c.y};
   if (!shell->last_moved_ || shell->last_moved_->x != at.x || shell->last_moved_->y != at.y) {
     shell->last_moved_ = at;
     shell->emit_now("window:moved", to_compact(Json{{"x", at.x}, {"y", at.y}}));
@@ -219,7 +236,10 @@ std::expected<void, std::string> GtkShell::set_window_size(double w, double h) {
   if (!window_)
     return std::unexpected(std::string(kNoWindow));
   position_.reset();
-  fix_window_size(window_, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+  target_.width = static_cast<int>(std::lround(w));
+  target_.height = static_cast<int>(std::lround(h));
+  fix_window_size(window_, target_.width, target_.height);
+  begin_reshape();
   return {};
 }
 
@@ -227,7 +247,18 @@ std::expected<void, std::string> GtkShell::set_window_position(double x, double 
   if (!window_)
     return std::unexpected(std::string(kNoWindow));
   position_.reset();
-  gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  target_.x = static_cast<int>(std::lround(x));
+  target_.y = static_cast<int>(std::lround(y));
+  begin_reshape();
+  // GTK moves a mapped window at once but resizes it only at its next layout, so a window that
+  // grows up and to the left (the panel opening above the mascot) would stand for a moment at
+  // its new place with its old size, away from the pointer over the mascot; where no window
+  // manager gives the focus, that alone takes the focus away. One request does both.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window && gtk_widget_get_mapped(GTK_WIDGET(window_)) && target_.width > 0 &&
+      target_.height > 0)
+    gdk_window_move_resize(gdk_window, target_.x, target_.y, target_.width, target_.height);
+  gtk_window_move(window_, target_.x, target_.y);
   return {};
 }
 
@@ -255,28 +286,84 @@ bool GtkShell::set_input_shape(const std::optional<std::vector<std::array<double
     shaped_ = false;
     return false;
   }
+  hit_ = rects;
+  shaped_ = true;
+  if (reshaping_) {
+    hit_since_change_ = true;
+    settle_shape_if_ready();
+  } else {
+    apply_shape(hit_);
+  }
+  return true;
+}
+
+// The page's rectangles belong to the window's new frame, which X takes only at GTK's next
+// layout, and they come after the frame; for a moment either the old rectangles or the new ones
+// would stand in the wrong place. Where no window manager gives the focus, a pointer that falls
+// outside them takes the focus away, and the open panel closes under it. So while the frame
+// changes the whole window takes input, and the exact shape returns once the window stands at
+// its new frame and the page has sent its rectangles for it.
+void GtkShell::begin_reshape() {
+  if (!shaped_ || (frame_ && same_rect(*frame_, target_)))
+    return;
+  GdkWindow* gdk_window = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (!gdk_window)
+    return;
+  if (!reshaping_)
+    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
+  reshaping_ = true;
+  arrived_ = false;
+  hit_since_change_ = false;
+  if (settle_timer_)
+    g_source_remove(settle_timer_);
+  settle_timer_ = g_timeout_add(kSettleMs, on_settle_timeout, this);
+}
+
+void GtkShell::settle_shape_if_ready() {
+  if (arrived_ && hit_since_change_)
+    settle_shape();
+}
+
+void GtkShell::settle_shape() {
+  reshaping_ = false;
+  if (settle_timer_) {
+    g_source_remove(settle_timer_);
+    settle_timer_ = 0;
+  }
+  apply_shape(hit_);
+}
+
+gboolean GtkShell::on_settle_timeout(gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->settle_timer_ = 0;
+  shell->settle_shape();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkShell::apply_shape(const std::optional<std::vector<std::array<double, 4>>>& rects) {
+  GdkWindow* gdk_window = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (!gdk_window)
+    return;
   if (!rects) {
     gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
-  } else {
-    cairo_region_t* region = cairo_region_create();
-    for (const auto& [x, y, w, h] : *rects) {
-      // The pointer sits on whole pixels: pixel p is inside when x <= p < x + w, the polling
-      // test's rule. Far beyond any screen is as good as infinite.
-      auto edge = [](double v) { return std::clamp(std::ceil(v), -1e7, 1e7); };
-      double x0 = edge(x);
-      double y0 = edge(y);
-      double x1 = edge(x + w);
-      double y1 = edge(y + h);
-      if (x1 <= x0 || y1 <= y0)
-        continue;
-      cairo_rectangle_int_t r{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-      cairo_region_union_rectangle(region, &r);
-    }
-    gdk_window_input_shape_combine_region(gdk_window, region, 0, 0);
-    cairo_region_destroy(region);
+    return;
   }
-  shaped_ = true;
-  return true;
+  cairo_region_t* region = cairo_region_create();
+  for (const auto& [x, y, w, h] : *rects) {
+    // The pointer sits on whole pixels: pixel p is inside when x <= p < x + w, the polling
+    // test's rule. Far beyond any screen is as good as infinite.
+    auto edge = [](double v) { return std::clamp(std::ceil(v), -1e7, 1e7); };
+    double x0 = edge(x);
+    double y0 = edge(y);
+    double x1 = edge(x + w);
+    double y1 = edge(y + h);
+    if (x1 <= x0 || y1 <= y0)
+      continue;
+    cairo_rectangle_int_t r{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    cairo_region_union_rectangle(region, &r);
+  }
+  gdk_window_input_shape_combine_region(gdk_window, region, 0, 0);
+  cairo_region_destroy(region);
 }
 
 std::optional<std::vector<MonitorInfo>> GtkShell::monitors() {

@@ -69,6 +69,13 @@ class GtkShell final : public WindowShell {
   // Main thread: hands one event to the page's dispatcher.
   void emit_now(const std::string& event, const std::string& payload);
 
+  // Main thread: the input shape while the window changes its frame (see gtk_shell.cpp).
+  void begin_reshape();
+  void settle_shape_if_ready();
+  void settle_shape();
+  void apply_shape(const std::optional<std::vector<std::array<double, 4>>>& rects);
+  static gboolean on_settle_timeout(gpointer self);
+
   // Both belong to GTK's list of toplevels; they are cleared when the window is destroyed.
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -81,6 +88,16 @@ class GtkShell final : public WindowShell {
   std::atomic<int> exit_status_{0};
   // The window's input is clipped to the page's hit rectangles by the X server.
   bool shaped_ = false;
+  // The page's last rectangles (none: the whole window), in force unless a frame change is
+  // under way.
+  std::optional<std::vector<std::array<double, 4>>> hit_;
+  // The frame last asked for, in logical points, and what is still awaited of it.
+  GdkRectangle target_{};
+  std::optional<GdkRectangle> frame_;  // as the last configure event had it
+  bool reshaping_ = false;
+  bool arrived_ = false;
+  bool hit_since_change_ = false;
+  guint settle_timer_ = 0;
 };
 
 }  // namespace zimo::linux_shell

@@ -1,5 +1,5 @@
 // The real CLIPBOARD selection on an X display, owned by another process as it would be by a
-// browser or a terminal. scripts/test.d/26-clipboard.sh runs it under Xvfb; without a display
+// browser or a terminal. scripts/test.d/26-display.sh runs it under Xvfb; without a display
 // it skips, so it never touches a developer's clipboard.
 
 #include "linux/gtk_pasteboard.h"

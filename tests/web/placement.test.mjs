@@ -140,6 +140,22 @@ test("a drag moves the box with the window, snapped, and remembers the spot", as
   assert.equal(spots["display-0|1440x900"].rx, 0);
 });
 
+test("a position read before the page's newest frame took effect is not a drag", async () => {
+  // The panel opened (window at 1092, 203) and then closed; the core read the position while
+  // the window still stood at the panel's frame. Taken for a drag, it would carry the mascot
+  // to the panel's corner and remember it there.
+  await start({ screens: [MAIN], win_pos: { x: 1092, y: 203 } });
+  dom.showing.panel = true;
+  await pl.relayout(true);
+  dom.showing.panel = false;
+  await pl.relayout(true);
+  const places = sent("place").length;
+  await pl.on_window_moved();
+  assert.equal(sent("place").length, places);
+  assert.deepEqual(pl.placement_box(), { x: 1315.32, y: 697, w: 84, h: 128 });
+  assert.equal(store.getItem("zimo.spots"), null);
+});
+
 test("a stored spot that is not two finite numbers, or spots that are not an object, mean no spot", async () => {
   const stores = [
     { "zimo.spots": '{"display-0|1440x900":{"rx":null,"ry":0.2}}', "zimo.screen": "display-0|1440x900" },

@@ -55,12 +55,17 @@ export interface PlacementDom {
 export const SPOTS_KEY = "zimo.spots";
 export const SCREEN_KEY = "zimo.screen";
 const SCREENS_POLL_MS = 3000;
+// Strolls send a frame every step; a read of the position is never older than a few of them.
+const SENT_KEPT = 4;
 
 interface PlacementState {
   dom: PlacementDom | null;
   screens: ScreenInfo[];
   box: Rect | null;
   frame: Rect;
+  // The last frames sent, newest last: a move to one of them is the page's own, even when the
+  // core reads the window's position before the newest one has taken effect.
+  sent: Rect[];
   offset: { x: number; y: number };
   hit_text: string;
   outfit: Outfit;
@@ -72,6 +77,7 @@ const st: PlacementState = {
   screens: [],
   box: null,
   frame: { x: -1, y: -1, w: 0, h: 0 },
+  sent: [],
   offset: { x: 0, y: 0 },
   hit_text: "",
   outfit: {},
@@ -104,6 +110,7 @@ export function reset_placement(): void {
   st.screens = [];
   st.box = null;
   st.frame = { x: -1, y: -1, w: 0, h: 0 };
+  st.sent = [];
   st.offset = { x: 0, y: 0 };
   st.hit_text = "";
   st.outfit = {};
@@ -228,6 +235,7 @@ async function layout_window(force: boolean): Promise<Placement | null> {
   const f = st.frame;
   if (frame.x !== f.x || frame.y !== f.y || frame.w !== f.w || frame.h !== f.h) {
     st.frame = frame;
+    st.sent = [...st.sent.slice(1 - SENT_KEPT), frame];
     try {
       await invoke("place", { ...frame });
     } catch {
@@ -283,6 +291,9 @@ export async function on_window_moved(): Promise<void> {
   }
   const p = pos as { x?: unknown; y?: unknown } | null;
   if (!p || typeof p.x !== "number" || typeof p.y !== "number") return;
+  const { x, y } = p;
+  // A layout may have sent a new frame, with a new offset, while the core read the old place.
+  if (st.sent.some((f) => Math.abs(f.x - x) < 1 && Math.abs(f.y - y) < 1)) return;
   const at = { x: p.x + st.offset.x, y: p.y + st.offset.y, w: BOX_W, h: BOX_H };
   if (Math.abs(at.x - st.box.x) < 1 && Math.abs(at.y - st.box.y) < 1) return;
   await poll_screens();
