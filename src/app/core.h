@@ -17,6 +17,7 @@
 
 #include "app/prefs.h"
 #include "base/guarded.h"
+#include "lock/lock_cell.h"
 #include "lock/lock_state.h"
 #include "service/http_client.h"
 #include "service/pending_proposal.h"
@@ -33,7 +34,7 @@ struct Core {
 
   Guarded<std::unordered_map<std::string, PendingProposal>> proposals;
   Guarded<std::unordered_map<std::string, std::string>> bridge_quotes;
-  Guarded<LockState> vault_state;
+  LockCell vault_state;
   Guarded<Prefs> prefs;
   Guarded<std::optional<std::string>> pending_link;
   std::atomic<std::uint64_t> stream_gen{0};
@@ -46,6 +47,9 @@ struct Core {
   const std::shared_ptr<HttpClient> client;
   std::atomic<bool> paused{false};
   std::atomic<bool> stream_ok{true};
+  // A status was answered before the start-up read of the keychain was done, so the page hears
+  // "lock" once it is.
+  std::atomic<bool> told_before_start_read{false};
   const bool bio_available;
 };
 

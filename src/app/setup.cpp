@@ -8,6 +8,8 @@
 #include "app/commands/prefs.h"
 #include "app/menus/menu_actions.h"
 #include "app/menus/tray_menu.h"
+#include "app/session/lock_status.h"
+#include "app/startup.h"
 
 namespace zimo {
 
@@ -48,15 +50,27 @@ std::expected<void, std::string> start_thread(const char* what,
 
 }  // namespace
 
+void start_lock_read(App& app) {
+  auto finish = [&app] {
+    if (read_lock_at_start(*app.core, app.platform))
+      app.tasks.get().start_alert_stream(app);
+    if (app.core->told_before_start_read.exchange(false))
+      emit_lock(app, std::nullopt);
+  };
+  if (app.core->vault_state.view().starting)
+    app.runtime.spawn(finish);
+  else
+    finish();
+}
+
 std::expected<void, std::string> setup_app(App& app) {
   app.shell().make_accessory();
   load_prefs(app);
   if (auto tray = build_tray(app); !tray)
     return tray;
 
-  bool token = app.core->vault_state.with([](LockState& s) { return s.token.has_value(); });
-  if (token)
-    app.tasks.get().start_alert_stream(app);
+  if (auto read = start_thread("keychain", [&] { start_lock_read(app); }); !read)
+    return read;
 
   if (auto watcher = app.tasks.get().start_lock_watcher(app); !watcher)
     return watcher;

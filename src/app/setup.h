@@ -16,10 +16,16 @@ inline constexpr std::chrono::milliseconds kShowMainDelay{4000};
 inline constexpr std::chrono::milliseconds kHitTestPeriod{40};
 
 // In order: accessory mode, prefs.json into `prefs`, the tray with its menu (its events go to
-// `on_tray_menu`), the alert stream when the device token is in memory, then the lock watcher,
+// `on_tray_menu`), the start-up read of the keychain on a worker (then the alert stream when the
+// device token is in memory), then the lock watcher,
 // the hit test and `show_main_later`. Fails when the tray or its menu cannot be built, or a
 // thread cannot be started; the shell then ends the process.
 std::expected<void, std::string> setup_app(App& app);
+
+// The stored login is read on a worker while start-up is still to read it (else at once); the
+// alert stream starts once a token is in memory, and a page that had its status answered before
+// the read was done hears "lock" after it. Throws when no worker can be started.
+void start_lock_read(App& app);
 
 // Body of a thread: waits 4 s, then shows window `main` if it exists, whether or not the page
 // has said it is ready, and ends. Failures are ignored.

@@ -12,10 +12,18 @@ std::expected<std::shared_ptr<Core>, std::string> build_core(Platform& platform,
   auto client = HttpClient::create(origin, test);
   if (!client)
     return std::unexpected("http client: " + client.error());
-  LockState lock = load_lock_state(platform.keychain, platform.clock.wall_ms());
+  LockState lock = starting_lock_state(platform.clock.wall_ms());
   // Asked once for the life of the process.
   bool bio = touch_id_available(platform.biometrics);
   return std::make_shared<Core>(std::move(lock), std::move(*client), bio);
+}
+
+bool read_lock_at_start(Core& core, Platform& platform) {
+  return core.vault_state.with([&](LockState& state) {
+    if (state.starting)
+      state = load_lock_state(platform.keychain, platform.clock.wall_ms());
+    return state.token.has_value();
+  });
 }
 
 }  // namespace zimo

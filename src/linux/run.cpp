@@ -152,8 +152,8 @@ gboolean on_end_signal(gpointer shell) {
   Platform platform{keychain,    biometrics, dialogs, notifier, pasteboard,
                     screen_lock, url_opener, shell,   clock,    menus};
 
-  // The HTTPS client, the vault and the launch unlock, Touch ID, Core: all settled before the
-  // page can ask for its first status.
+  // The HTTPS client, Touch ID, Core; the vault and the launch unlock are read by `setup_app`
+  // on a worker, which the page's first status waits for a little.
   auto built = build_core(platform, options.origin);
   if (!built)
     die(built.error());

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "lock/device_token.h"
+#include "lock/keychain_items.h"
 #include "lock/policy_seal.h"
 #include "lock/secret_rules.h"
 #include "lock/vault_store.h"
@@ -11,17 +13,32 @@ namespace zimo {
 
 namespace {
 
-// Loads the stored record, if one is stored; the keychain's error when it cannot be read.
+// Loads the stored record, if one is stored, and learns whether a token waits in the plain item
+// (only when the record holds none, as the linked test reads it); the keychain's error when the
+// record cannot be read.
 std::expected<void, std::string> take_record(Keychain& keychain, LockState& state) {
   auto record = read_record(keychain);
   if (!record)
     return std::unexpected(std::move(record.error()));
   if (*record)
     state.vault = std::move(**record);
+  if (!(state.vault && state.vault->tok)) {
+    auto plain = keychain_read(keychain, KeychainItem::DeviceToken);
+    state.plain_token = plain && is_device_token(plain->view());
+  }
   return {};
 }
 
 }  // namespace
+
+LockState starting_lock_state(std::uint64_t now) {
+  LockState state;
+  state.last_activity = now;
+  state.kdf_default = Kdf{65536, 3, 1};
+  state.vault_unread = true;
+  state.starting = true;
+  return state;
+}
 
 LockState load_lock_state(Keychain& keychain, std::uint64_t now) {
   LockState state;
@@ -46,6 +63,7 @@ std::expected<void, LockError> retry_vault_read(Keychain& keychain, LockState& s
   if (auto taken = take_record(keychain, state); !taken)
     return std::unexpected(LockError::message(std::move(taken.error())));
   state.vault_unread = false;
+  state.starting = false;
   return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The lock's part of start-up: the stored record is read, and when its policy does not ask for
 // the secret at launch, the quick key unlocks, once the policy seal proves it is the data key.
-// Main thread, before `Core` exists.
+// A worker at start-up, holding the state (the main thread reads its copy meanwhile).
 
 #include <cstdint>
 #include <expected>
@@ -16,6 +16,10 @@ namespace zimo {
 // keychain that cannot be read leaves `vault_unread` set instead, so no setup is offered over a
 // login that is only out of reach.
 LockState load_lock_state(Keychain& keychain, std::uint64_t now);
+
+// The state `Core` starts with while the start-up read has not run: nothing known, so neither
+// set up nor open, and a check reads the record itself.
+LockState starting_lock_state(std::uint64_t now);
 
 // Before a secret is checked, with the `vault_state` lock held: while start-up could not read the
 // record, reads it again. Fails with the keychain's error while it still cannot; afterwards the

@@ -66,6 +66,12 @@ struct LockState {
   // The item "vault" could not be read (the keychain was locked or out of reach), so whether a
   // login is stored is not known: the system is neither set up nor open until a read succeeds.
   bool vault_unread = false;
+  // The keychain item "device-token" held a token of the device-token form when last read (at
+  // start-up, again when a check reads the record again, and at setup) and was not deleted
+  // since: a login linked before any PIN was set, waiting to be moved into the record.
+  bool plain_token = false;
+  // The start-up read has not run yet; until it has, `vault_unread` stands for it.
+  bool starting = false;
 
   // Open: a login is stored and unlocked, so its data key is in memory.
   bool is_open() const { return vault.has_value() && unlocked; }

@@ -167,7 +167,8 @@ void wipe_vault(Keychain& keychain, LockState& state) {
   if (keychain_delete(keychain, KeychainItem::Vault))
     state.vault_unread = false;
   (void)keychain_delete(keychain, KeychainItem::QuickKey);
-  (void)keychain_delete(keychain, KeychainItem::DeviceToken);
+  if (keychain_delete(keychain, KeychainItem::DeviceToken))
+    state.plain_token = false;
   state.vault.reset();
   if (state.token)
     state.token->clear();

@@ -28,6 +28,7 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
   if (!stored)
     return std::unexpected(LockError::message(std::move(stored.error())));
   state.vault_unread = false;
+  state.starting = false;
   if (*stored) {
     state.vault = std::move(**stored);
     return std::unexpected(LockError::message(std::string(kAlreadySet)));
@@ -56,6 +57,7 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
   if (!plain)
     return std::unexpected(LockError::message(std::move(plain.error())));
   const bool move_token = *plain && is_device_token((*plain)->view());
+  state.plain_token = move_token;
   VaultFile vault;
   vault.v = 1;
   vault.kind = *kind;
@@ -87,8 +89,8 @@ std::expected<void, LockError> create_vault(Keychain& keychain, LockState& state
     synced = {};
   // The stored record holds the token now, so the plain copy goes even when the quick key
   // failed; a copy that will not go is left to the next wipe.
-  if (move_token)
-    (void)keychain_delete(keychain, KeychainItem::DeviceToken);
+  if (move_token && keychain_delete(keychain, KeychainItem::DeviceToken))
+    state.plain_token = false;
   if (!synced)
     return std::unexpected(LockError::message(std::move(synced.error())));
   return finish_unlock(keychain, state, *dek, now);

@@ -251,7 +251,8 @@ export class App {
     }
     this.process.kill("SIGTERM");
     await new Promise((ok) => (this.process.exitCode !== null ? ok() : this.process.once("exit", ok)));
-    rmSync(this.home, { recursive: true, force: true });
+    // The web and network processes may outlive the app for a moment, still writing caches.
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   }
 }
 

@@ -80,8 +80,9 @@ function spawnApp(env = {}, prepare = () => {}) {
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
       await exited;
-      // The page's web process may still be writing its caches for a moment after the app ends.
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      // The page's web and network processes may still be writing their caches for a moment
+      // after the app ends; on a loaded machine that moment has lasted over a second.
+      rmSync(home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
     },
   };
 }

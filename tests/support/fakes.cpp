@@ -1,5 +1,7 @@
 #include "fakes.h"
 
+#include "lock/launch.h"
+
 #include <future>
 #include <stdexcept>
 
@@ -14,7 +16,13 @@ TestApp::TestApp(TestAppOptions options)
   auto core = build_core(platform, options.origin, options.client);
   if (!core)
     throw std::runtime_error(core.error());
+  (void)read_lock_at_start(**core, platform);
   app = std::make_unique<App>(App{std::move(*core), platform, runtime, options.origin});
+}
+
+void TestApp::read_lock_again() {
+  core().vault_state.with([&](LockState& s) { s = starting_lock_state(clock.wall_ms()); });
+  (void)read_lock_at_start(core(), platform);
 }
 
 TestApp::~TestApp() {

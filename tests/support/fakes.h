@@ -79,6 +79,9 @@ struct TestApp {
   std::unique_ptr<App> app;
 
   Core& core() { return *app->core; }
+
+  // The start-up read of the keychain again, as a new start would see the items now.
+  void read_lock_again();
 };
 
 }  // namespace zimo::test

@@ -101,20 +101,21 @@ TEST(Linked, DeviceTokenItemMustHaveTheTokenForm) {
   for (const auto& c : cases) {
     TestApp t;
     t.keychain.put("device-token", c.item);
-    bool linked = t.core().vault_state.with([&](LockState& s) { return is_linked(s, t.keychain); });
+    t.read_lock_again();
+    bool linked = t.core().vault_state.with([&](LockState& s) { return is_linked(s); });
     EXPECT_EQ(linked, c.linked) << c.item.size();
   }
   TestApp unreadable;
   unreadable.keychain.put("device-token", kToken);
   unreadable.keychain.fail_reads = true;
-  EXPECT_FALSE(unreadable.core().vault_state.with(
-      [&](LockState& s) { return is_linked(s, unreadable.keychain); }));
+  unreadable.read_lock_again();
+  EXPECT_FALSE(unreadable.core().vault_state.with([&](LockState& s) { return is_linked(s); }));
 }
 
 TEST(Linked, TokenInMemoryOrSealedInTheVault) {
   TestApp t;
   auto linked = [&] {
-    return t.core().vault_state.with([&](LockState& s) { return is_linked(s, t.keychain); });
+    return t.core().vault_state.with([&](LockState& s) { return is_linked(s); });
   };
   EXPECT_FALSE(linked());
   set_state(t, a_vault(/*sealed_token=*/true), false, std::nullopt);
@@ -132,6 +133,7 @@ TEST(Guards, SessionWithoutAVault) {
   // No vault, but a plain token of the token form waits in the keychain: a PIN comes first.
   TestApp plain;
   plain.keychain.put("device-token", kToken);
+  plain.read_lock_again();
   EXPECT_EQ(session_token(*plain.app).error(), kErrSetup);
   EXPECT_EQ(require_session(*plain.app).error(), kErrSetup);
 }
@@ -290,6 +292,7 @@ TEST(Status, ReportsTheAppState) {
   EXPECT_TRUE(text.starts_with(R"({"ai":0,"linked":false,"lock":{)")) << text;
 
   t.keychain.put("device-token", kToken);
+  t.read_lock_again();
   t.core().ai_calls = 3;
   t.core().paused = true;
   t.core().prefs.with([](Prefs& p) { p.calls = true; });

@@ -27,6 +27,7 @@ struct MenuApp : TestApp {
       keychain.put("device-token", test::device_token());
     else
       keychain.remove(kBundleId, "device-token");
+    read_lock_again();
   }
   void set_lock(bool vault, bool unlocked) {
     core().vault_state.with([&](LockState& s) {

@@ -42,7 +42,7 @@ struct Guarded : ::testing::Test {
     svc.script(r);
   }
   bool linked() {
-    return t.core().vault_state.with([&](LockState& s) { return is_linked(s, t.keychain); });
+    return t.core().vault_state.with([&](LockState& s) { return is_linked(s); });
   }
   ApiResult wallet_action() {
     ServiceRequest req;

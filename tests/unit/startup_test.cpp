@@ -20,7 +20,11 @@ using test::make_vault;
 // The platform as start-up sees it; the keychain is filled before `build_core` runs.
 class Startup : public ::testing::Test {
  protected:
-  std::shared_ptr<Core> start() { return build_core(platform, "http://127.0.0.1:9").value(); }
+  std::shared_ptr<Core> start() {
+    auto core = build_core(platform, "http://127.0.0.1:9").value();
+    (void)read_lock_at_start(*core, platform);
+    return core;
+  }
 
   void put_vault(const VaultFile& v) { keychain.put("vault", vault_to_json(v)); }
   void put_quick_key(const Key32& k) { keychain.put("quick-key", b64_encode(k.bytes)); }

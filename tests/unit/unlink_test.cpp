@@ -61,7 +61,7 @@ struct Rig {
 
   std::vector<test::RecordedRequest> logouts() { return svc.requests_to(kLogout); }
   bool linked() {
-    return t->core().vault_state.with([&](LockState& s) { return is_linked(s, t->keychain); });
+    return t->core().vault_state.with([&](LockState& s) { return is_linked(s); });
   }
 };
 

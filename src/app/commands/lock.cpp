@@ -4,6 +4,7 @@
 #include "app/commands/lock_setup.h"
 #include "app/commands/set_lock_policy.h"
 #include "app/commands/unlock.h"
+#include "app/session/lock_change.h"
 #include "app/session/lock_status.h"
 #include "app/session/session_events.h"
 #include "lock/secret_rules.h"
@@ -15,17 +16,29 @@ Reply lock_state(App& app, const Call&) {
 }
 
 Reply lock_now(App& app, const Call&) {
-  app.core->vault_state.with([](LockState& state) { forget_key(state); });
-  wallet_lock(app, "locked");
-  emit_lock(app, "locked");
+  change_lock_state(
+      app,
+      [](LockState& state) {
+        forget_key(state);
+        return true;
+      },
+      [&app] {
+        wallet_lock(app, "locked");
+        emit_lock(app, "locked");
+      });
   return nullptr;
 }
 
 Reply activity(App& app, const Call&) {
-  app.core->vault_state.with([&](LockState& state) {
-    if (state.unlocked)
-      state.last_activity = app.now_ms();
-  });
+  const std::uint64_t now = app.now_ms();
+  change_lock_state(
+      app,
+      [now](LockState& state) {
+        if (state.unlocked)
+          state.last_activity = now;
+        return false;
+      },
+      [] {});
   return nullptr;
 }
 

@@ -80,8 +80,7 @@ Reply set_prefs(App& app, const Call& call) {
     core.last_clip.with([](std::string& clip) { clip.clear(); });
   }
   if (next.calls != old_calls) {
-    bool live = core.vault_state.with([](LockState& s) { return s.token.has_value(); });
-    if (live)
+    if (core.vault_state.view().live)
       app.tasks.get().start_alert_stream(app);
   }
   return prefs_to_json(next);

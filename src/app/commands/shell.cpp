@@ -4,24 +4,27 @@
 #include "app/session/guards.h"
 #include "app/session/lock_status.h"
 #include "app/session/session_events.h"
+#include "app/startup.h"
 #include "base/identity.h"
 
 namespace zimo {
 
 void register_shell_commands(CommandTable& table) {
-  // The values are read one after the other, not as one snapshot. The linked test may read
-  // the keychain here, on the main thread, only when no token is in memory or the vault.
+  // Answered from the lock state's copy, never from the keychain or a check under way. The
+  // first status may come before the start-up read is done: it waits for it a little, and
+  // when that is not enough the page hears "lock" once the read is done.
   table.add("status", RunsOn::Main, [](App& app, const Call&) -> Reply {
-    Keychain& keychain = app.platform.keychain;
-    bool linked =
-        app.core->vault_state.with([&](LockState& state) { return is_linked(state, keychain); });
-    Json lock = lock_status_json(app);
+    LockView view = app.core->vault_state.wait_view(kStartReadWait,
+                                                    [](const LockView& v) { return !v.starting; });
+    if (view.starting)
+      app.core->told_before_start_read.store(true);
+    Json lock = lock_status_json(app, view);
     Json prefs = app.core->prefs.with([](Prefs& p) {
       return Json{{"calls", p.calls}, {"clipboard", p.clipboard}};
     });
     return Json{
         {"ai", app.core->ai_calls.load()},
-        {"linked", linked},
+        {"linked", view.linked},
         {"lock", std::move(lock)},
         {"origin", app.origin},
         {"paused", app.core->paused.load()},

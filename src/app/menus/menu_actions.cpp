@@ -1,5 +1,6 @@
 #include "app/menus/menu_actions.h"
 
+#include "app/session/lock_change.h"
 #include "app/session/lock_status.h"
 #include "app/session/session_events.h"
 #include "lock/secret_rules.h"
@@ -27,16 +28,18 @@ void set_main_visible(App& app, bool visible) {
 }
 
 void menu_lock_now(App& app) {
-  bool locked_now = app.core->vault_state.with([](LockState& s) {
-    if (!s.is_open())
-      return false;
-    forget_key(s);
-    return true;
-  });
-  if (!locked_now)
-    return;
-  wallet_lock(app, "locked");
-  emit_lock(app, "locked");
+  change_lock_state(
+      app,
+      [](LockState& s) {
+        if (!s.is_open())
+          return false;
+        forget_key(s);
+        return true;
+      },
+      [&app] {
+        wallet_lock(app, "locked");
+        emit_lock(app, "locked");
+      });
 }
 
 void quit_app(App& app) {

@@ -8,11 +8,9 @@ namespace zimo {
 
 QuickMenuState read_quick_menu_state(App& app) {
   QuickMenuState state;
-  Keychain& keychain = app.platform.keychain;
-  app.core->vault_state.with([&](LockState& s) {
-    state.unlocked = s.is_open();
-    state.linked = is_linked(s, keychain);
-  });
+  LockView lock = app.core->vault_state.view();
+  state.unlocked = lock.is_open();
+  state.linked = lock.linked;
   state.paused = app.core->paused.load();
   if (state.linked && state.unlocked) {
     if (std::optional<ClipboardHit> hit = clipboard_address(app))

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include "app/session/session_events.h"
-#include "lock/device_token.h"
-#include "lock/keychain_items.h"
 
 namespace zimo {
 
@@ -23,22 +21,12 @@ std::optional<SecretString> clone_token(const LockState& state) {
   return state.token;
 }
 
-bool is_linked(const LockState& state, Keychain& keychain) {
-  if (state.token)
-    return true;
-  if (state.vault && state.vault->tok)
-    return true;
-  auto plain = keychain_read(keychain, KeychainItem::DeviceToken);
-  return plain && is_device_token(plain->view());
-}
-
 std::expected<SecretString, std::string> session_token(App& app) {
-  Keychain& keychain = app.platform.keychain;
   return app.core->vault_state.with(
       [&](LockState& state) -> std::expected<SecretString, std::string> {
         if (auto token = clone_token(state))
           return std::move(*token);
-        if (!is_linked(state, keychain))
+        if (!is_linked(state))
           return std::unexpected(std::string(kNotConnected));
         if (!state.vault)
           return std::unexpected(std::string(kErrSetup));
@@ -47,12 +35,11 @@ std::expected<SecretString, std::string> session_token(App& app) {
 }
 
 std::expected<SecretString, std::string> require_session(App& app) {
-  Keychain& keychain = app.platform.keychain;
   auto refused = app.core->vault_state.with([&](LockState& state) -> std::optional<std::string> {
     if (state.vault_unread)
       return std::string(kErrLocked);
     // A PIN is required before any service command, even with a token in memory.
-    if (!state.vault && is_linked(state, keychain))
+    if (!state.vault && is_linked(state))
       return std::string(kErrSetup);
     if (state.vault && !state.unlocked && state.vault->policy.gateViews)
       return std::string(kErrLocked);
@@ -66,7 +53,7 @@ std::expected<SecretString, std::string> require_session(App& app) {
 }
 
 bool is_unlocked(App& app) {
-  return app.core->vault_state.with([](LockState& s) { return s.is_open(); });
+  return app.core->vault_state.view().is_open();
 }
 
 std::expected<void, std::string> require_unlocked(App& app) {

@@ -3,7 +3,7 @@
 // and the mapping of lock and service failures to the error strings the page understands.
 //
 // Threads: any. The operations that take `App` take the `vault_state` lock themselves, so their
-// callers hold no lock of `Core`; `clone_token` and `is_linked` work on a lock state whose lock
+// callers hold no lock of `Core`; `clone_token` works on a lock state whose lock
 // the caller holds.
 
 #include <expected>
@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "base/secure.h"
+#include "lock/lock_cell.h"
 #include "lock/lock_error.h"
 #include "lock/lock_state.h"
 #include "platform/keychain.h"
@@ -34,10 +35,6 @@ inline constexpr std::string_view kStepUpRefused = "E_STEPUP";
 // A copy of the device token held in memory, if any.
 std::optional<SecretString> clone_token(const LockState& state);
 
-// Linked: a token in memory, a sealed token in the vault, or a token of the device-token form
-// in the keychain item "device-token" (read only when the first two fail).
-bool is_linked(const LockState& state, Keychain& keychain);
-
 // The device token in memory, else "not connected — press Connect first" (not linked),
 // "E_SETUP" (no vault) or "E_LOCKED" (sealed in a locked vault).
 std::expected<SecretString, std::string> session_token(App& app);
@@ -46,7 +43,8 @@ std::expected<SecretString, std::string> session_token(App& app);
 // locked with `gateViews` on, else `session_token`. Counts as activity while unlocked.
 std::expected<SecretString, std::string> require_session(App& app);
 
-// Whether a stored login is unlocked now.
+// Whether a stored login is unlocked now, as the last change of the lock state left it (never
+// waits for a check under way).
 bool is_unlocked(App& app);
 
 // "E_LOCKED" unless a stored login is unlocked: the guard of trades, the wallet and the

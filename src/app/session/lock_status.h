@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "base/json.h"
+#include "lock/lock_cell.h"
 #include "lock/lock_state.h"
 #include "lock/secret_rules.h"
 
@@ -15,8 +16,10 @@ namespace zimo {
 // The policy as the page sees it (keys in ascending order).
 Json policy_json(const Policy& policy);
 
-// Built under one hold of the `vault_state` lock. Threads: any; the caller holds no lock.
+// From the lock state's copy as the last change left it, so it never waits for a check under
+// way. Threads: any.
 Json lock_status_json(App& app);
+Json lock_status_json(App& app, const LockView& view);
 
 // Sends "lock": `LockStatus` with `why` (null when none is given).
 void emit_lock(App& app, std::optional<std::string> why);

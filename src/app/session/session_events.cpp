@@ -45,7 +45,9 @@ void unlink_rejected(App& app, std::string_view message) {
       state.vault->tok.reset();
       (void)save_vault(keychain, state);  // the token is gone from memory whatever happens here
     }
-    (void)keychain_delete(keychain, KeychainItem::DeviceToken);  // the service refused it anyway
+    // The service refused it anyway.
+    if (keychain_delete(keychain, KeychainItem::DeviceToken))
+      state.plain_token = false;
   });
   end_session(app, PendingLink::Keep);
   app.shell().emit("linked", linked_lost(message));
