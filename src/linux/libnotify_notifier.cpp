@@ -2,6 +2,7 @@
 
 #include <libnotify/notify.h>
 
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
@@ -12,8 +13,12 @@ namespace zimo::linux_shell {
 namespace {
 
 // Some daemons read the body as markup; ours is always plain text, so it is escaped for them.
-bool server_reads_markup() {
+// None when no daemon said what it reads (none running yet, or one that answers no
+// capabilities): the question is asked again next time.
+std::optional<bool> server_reads_markup() {
   GList* caps = notify_get_server_caps();
+  if (!caps)
+    return std::nullopt;
   bool markup = false;
   for (GList* c = caps; c; c = c->next) {
     if (g_strcmp0(static_cast<const char*>(c->data), "body-markup") == 0)
@@ -40,8 +45,9 @@ void LibnotifyNotifier::notify(const std::string& title, const std::string& body
     return;
   if (!body_markup_)
     body_markup_ = server_reads_markup();
-  GCharPtr escaped(body_markup_.value() ? g_markup_escape_text(body.c_str(), -1)
-                                        : g_strdup(body.c_str()));
+  // Not known: escaped, so that a daemon that reads markup never takes the text for it.
+  GCharPtr escaped(body_markup_.value_or(true) ? g_markup_escape_text(body.c_str(), -1)
+                                               : g_strdup(body.c_str()));
   GObjectPtr<NotifyNotification> note(
       notify_notification_new(title.c_str(), escaped.get(), nullptr));
   GError* error = nullptr;

@@ -22,7 +22,7 @@ class LibnotifyNotifier final : public Notifier {
  private:
   std::mutex mutex_;
   bool ready_ = false;               // notify_init is done on first use
-  std::optional<bool> body_markup_;  // asked of the daemon once
+  std::optional<bool> body_markup_;  // asked of the daemon until it answers
 };
 
 }  // namespace zimo::linux_shell

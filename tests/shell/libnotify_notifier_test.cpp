@@ -121,5 +121,18 @@ TEST(LibnotifyNotifier, APlainDaemonGetsTheBodyAsItIs) {
             (std::vector<Shown>{{"Zimo", "👀 A wallet you watch moved", "<b>1 PEPE</b> & more"}}));
 }
 
+TEST(LibnotifyNotifier, UntilTheDaemonSaysWhatItReadsTheBodyIsEscapedAndItIsAskedAgain) {
+  if (session_kind() != "mock")
+    GTEST_SKIP() << "needs the mock daemon (scripts/test.d/25-notify.sh)";
+  MockDaemon daemon;
+  daemon.set_capabilities("dbus.Array([], signature='s')");
+  LibnotifyNotifier notifier;
+  notifier.notify("Zimo", "a < b");
+  EXPECT_EQ(daemon.notifications(), (std::vector<Shown>{{"Zimo", "Zimo", "a &lt; b"}}));
+  daemon.set_capabilities("['body']");  // also forgets the calls so far
+  notifier.notify("Zimo", "a < b");
+  EXPECT_EQ(daemon.notifications(), (std::vector<Shown>{{"Zimo", "Zimo", "a < b"}}));
+}
+
 }  // namespace
 }  // namespace zimo::linux_shell
