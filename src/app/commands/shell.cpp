@@ -16,8 +16,12 @@ void register_shell_commands(CommandTable& table) {
   table.add("status", RunsOn::Main, [](App& app, const Call&) -> Reply {
     LockView view = app.core->vault_state.wait_view(kStartReadWait,
                                                     [](const LockView& v) { return !v.starting; });
-    if (view.starting)
+    if (view.starting) {
+      // Said before the view is read again: a read that ends just now is either seen here or
+      // followed by the event.
       app.core->told_before_start_read.store(true);
+      view = app.core->vault_state.view();
+    }
     Json lock = lock_status_json(app, view);
     Json prefs = app.core->prefs.with([](Prefs& p) {
       return Json{{"calls", p.calls}, {"clipboard", p.clipboard}};
