@@ -2,7 +2,8 @@
 // `Core`: the one shared state of the process. Built once at start-up, held through shared
 // references by every command, handler, thread and task, and never freed while the process runs.
 //
-// Each member with a lock of its own is a `Guarded<T>`; counters and flags are atomics. No code
+// Each member with a lock of its own is a `Guarded<T>` (the lock state a `LockCell`, which also
+// keeps a copy the main thread reads without waiting); counters and flags are atomics. No code
 // holds two member locks at once, and none is held across a network wait, a prompt or a dialog.
 
 #include <array>
