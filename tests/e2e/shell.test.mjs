@@ -75,25 +75,29 @@ describe("the app's page and bridge", () => {
       `window.__e2e_clicks = 0;
        window.addEventListener("mousedown", () => window.__e2e_clicks++, true);`,
     );
-    const clickAt = async (x, y) => {
+    const clicks = () => app.execute("return window.__e2e_clicks;");
+    // The count after a click at (x, y), once `expected` is reached (a loaded machine may take a
+    // while to hand the click to the page) and no later click shows up.
+    const clickAt = async (x, y, expected) => {
       // The pointer settles first: the hit test decides from where it is.
       await run("xdotool", ["mousemove", String(x), String(y)]);
       await new Promise((ok) => setTimeout(ok, 120));
       await run("xdotool", ["click", "1"]);
-      await new Promise((ok) => setTimeout(ok, 150));
-      return app.execute("return window.__e2e_clicks;");
+      await waitFor(async () => (await clicks()) >= expected, { ms: 5000, what: `${expected} clicks` }).catch(() => {});
+      await new Promise((ok) => setTimeout(ok, 300));
+      return clicks();
     };
     // Whole window clickable, then only its top half: a pass of the hit test runs every 40 ms.
     await app.invoke("set_hit", { rects: [[0, 0, 84, 128]] });
     await new Promise((ok) => setTimeout(ok, 120));
-    assert.equal(await clickAt(420, 400), 1);
+    assert.equal(await clickAt(420, 400, 1), 1);
     await app.invoke("set_hit", { rects: [[0, 0, 84, 64]] });
     await new Promise((ok) => setTimeout(ok, 120));
-    assert.equal(await clickAt(420, 320), 2);
-    assert.equal(await clickAt(420, 400), 2);
+    assert.equal(await clickAt(420, 320, 2), 2);
+    assert.equal(await clickAt(420, 400, 2), 2);
     await app.invoke("set_hit", { rects: [] });
     await new Promise((ok) => setTimeout(ok, 120));
-    assert.equal(await clickAt(420, 320), 2);
+    assert.equal(await clickAt(420, 320, 2), 2);
   });
 
   it("gives the window the focus on focus()", async () => {

@@ -93,6 +93,37 @@ test("a preference switch is sent with both values; a refusal puts the box back 
   assert.equal(el("toast").className, "warn");
 });
 
+test("a switch changed before the other's answer came sends both changes", async () => {
+  const sent = [];
+  let answer_first;
+  fake = fake_bridge({
+    set_prefs: ({ prefs }) => {
+      sent.push(prefs);
+      const reply = { calls: prefs.calls, clipboard: prefs.clipboard };
+      return sent.length === 1 ? new Promise((resolve) => (answer_first = () => resolve(reply))) : reply;
+    },
+  });
+  bridge.set_bridge(fake);
+  show_settings();
+  const watch = row_of("Watch my clipboard for contract addresses");
+  const calls = row_of("Tell me about new quillmar calls");
+  watch.checked = true;
+  watch.dispatch("change");
+  await flush();
+  calls.checked = true;
+  calls.dispatch("change");
+  await flush();
+  assert.equal(sent.length, 1, "the second waits for the first answer");
+  answer_first();
+  await flush();
+  await flush();
+  assert.deepEqual(sent, [
+    { clipboard: true, calls: false },
+    { clipboard: true, calls: true },
+  ]);
+  assert.deepEqual(state.page.status.prefs, { clipboard: true, calls: true });
+});
+
 test("the lock form saves the whole working policy, idle minutes as a number", async () => {
   const saved = [];
   fake = fake_bridge({

@@ -56,8 +56,19 @@ function menu_row(name: string, label: string, choices: readonly (readonly [stri
   return { row, select };
 }
 
-async function change_pref(ctx: ViewContext, name: keyof Prefs, box: HTMLInputElement): Promise<void> {
-  const next: Prefs = { ...page.status.prefs, [name]: box.checked };
+// One change at a time: a switch changed while another change is still unanswered is sent once
+// that answer is the copy, so it carries both changes rather than the first one undone.
+let pref_changes: Promise<void> = Promise.resolve();
+
+function change_pref(ctx: ViewContext, name: keyof Prefs, box: HTMLInputElement): Promise<void> {
+  const wanted = box.checked;
+  // A change that throws must not stop the ones after it.
+  pref_changes = pref_changes.then(() => send_pref(ctx, name, box, wanted)).catch(() => undefined);
+  return pref_changes;
+}
+
+async function send_pref(ctx: ViewContext, name: keyof Prefs, box: HTMLInputElement, wanted: boolean): Promise<void> {
+  const next: Prefs = { ...page.status.prefs, [name]: wanted };
   try {
     const reply = await invoke("set_prefs", { prefs: next });
     page.status.prefs = is_prefs(reply) ? reply : next;
