@@ -239,7 +239,6 @@ std::expected<void, std::string> GtkShell::set_window_size(double w, double h) {
   target_.width = static_cast<int>(std::lround(w));
   target_.height = static_cast<int>(std::lround(h));
   fix_window_size(window_, target_.width, target_.height);
-  begin_reshape();
   return {};
 }
 
@@ -249,15 +248,26 @@ std::expected<void, std::string> GtkShell::set_window_position(double x, double 
   position_.reset();
   target_.x = static_cast<int>(std::lround(x));
   target_.y = static_cast<int>(std::lround(y));
-  begin_reshape();
   // GTK moves a mapped window at once but resizes it only at its next layout, so a window that
   // grows up and to the left (the panel opening above the mascot) would stand for a moment at
   // its new place with its old size, away from the pointer over the mascot; where no window
   // manager gives the focus, that alone takes the focus away. One request does both.
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (gdk_window && gtk_widget_get_mapped(GTK_WIDGET(window_)) && target_.width > 0 &&
-      target_.height > 0)
+  const bool mapped = gdk_window && gtk_widget_get_mapped(GTK_WIDGET(window_));
+  // Where the window stands now: as its last configure event had it, else as X has it.
+  std::optional<PointI> from;
+  if (frame_) {
+    from = PointI{frame_->x, frame_->y};
+  } else if (mapped) {
+    gint fx = 0;
+    gint fy = 0;
+    gdk_window_get_origin(gdk_window, &fx, &fy);
+    from = PointI{fx, fy};
+  }
+  if (mapped && target_.width > 0 && target_.height > 0)
     gdk_window_move_resize(gdk_window, target_.x, target_.y, target_.width, target_.height);
+  // After the new size, which the X server clips a new input shape to.
+  begin_reshape(from);
   gtk_window_move(window_, target_.x, target_.y);
   return {};
 }
@@ -301,16 +311,21 @@ bool GtkShell::set_input_shape(const std::optional<std::vector<std::array<double
 // layout, and they come after the frame; for a moment either the old rectangles or the new ones
 // would stand in the wrong place. Where no window manager gives the focus, a pointer that falls
 // outside them takes the focus away, and the open panel closes under it. So while the frame
-// changes the whole window takes input, and the exact shape returns once the window stands at
-// its new frame and the page has sent its rectangles for it.
-void GtkShell::begin_reshape() {
-  if (!shaped_ || (frame_ && same_rect(*frame_, target_)))
+// changes, the window takes input both where the rectangles stood on screen before the move
+// (the mascot stays put while a popup opens beside it) and where they stand if the page's
+// content moved with the window (a stroll step); the exact shape returns once the window stands
+// at its new frame and the page has sent its rectangles for it.
+void GtkShell::begin_reshape(std::optional<PointI> from) {
+  if (!shaped_ || !hit_ || !from || (frame_ && same_rect(*frame_, target_)))
     return;
-  GdkWindow* gdk_window = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-  if (!gdk_window)
-    return;
-  if (!reshaping_)
-    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
+  const double dx = from->x - target_.x;
+  const double dy = from->y - target_.y;
+  if (dx == 0 && dy == 0 && !reshaping_)
+    return;  // the origin stays, and so do the rectangles until the page sends new ones
+  std::vector<std::array<double, 4>> both = *hit_;
+  for (const auto& [x, y, w, h] : *hit_)
+    both.push_back({x + dx, y + dy, w, h});
+  apply_shape(both);
   reshaping_ = true;
   arrived_ = false;
   hit_since_change_ = false;

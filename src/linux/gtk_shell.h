@@ -70,7 +70,8 @@ class GtkShell final : public WindowShell {
   void emit_now(const std::string& event, const std::string& payload);
 
   // Main thread: the input shape while the window changes its frame (see gtk_shell.cpp).
-  void begin_reshape();
+  // `from`: the window's origin before the move, in logical points.
+  void begin_reshape(std::optional<PointI> from);
   void settle_shape_if_ready();
   void settle_shape();
   void apply_shape(const std::optional<std::vector<std::array<double, 4>>>& rects);
@@ -91,7 +92,8 @@ class GtkShell final : public WindowShell {
   // The page's last rectangles (none: the whole window), in force unless a frame change is
   // under way.
   std::optional<std::vector<std::array<double, 4>>> hit_;
-  // The frame last asked for, in logical points, and what is still awaited of it.
+  // The frame last asked for (`place` sets the size, then the position), in logical points, and
+  // what is still awaited of it.
   GdkRectangle target_{};
   std::optional<GdkRectangle> frame_;  // as the last configure event had it
   bool reshaping_ = false;

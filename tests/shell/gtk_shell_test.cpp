@@ -55,7 +55,7 @@ bool turn_until(F done, std::chrono::milliseconds limit = std::chrono::milliseco
   return true;
 }
 
-TEST(GtkShellInputShape, AFrameChangeTakesInputEverywhereUntilTheNewRectanglesStandAtTheNewFrame) {
+TEST(GtkShellInputShape, AFrameChangeKeepsTheRectanglesUnderThePointerUntilTheNewOnesStand) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display)
     GTEST_SKIP() << "no X display";
@@ -63,29 +63,31 @@ TEST(GtkShellInputShape, AFrameChangeTakesInputEverywhereUntilTheNewRectanglesSt
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_decorated(window, FALSE);
   fix_window_size(window, 84, 128);
-  gtk_window_move(window, 1700, 900);
+  gtk_window_move(window, 1700, 894);
   GtkShell shell;
   shell.attach(window, nullptr);
   gtk_widget_show(GTK_WIDGET(window));
   ASSERT_TRUE(turn_until([&] {
     gint x = 0, y = 0;
     gtk_window_get_position(window, &x, &y);
-    return gtk_widget_get_mapped(GTK_WIDGET(window)) && x == 1700;
+    return gtk_widget_get_mapped(GTK_WIDGET(window)) && x == 1700 && y == 894;
   }));
 
   ASSERT_TRUE(shell.set_input_shape(std::vector<std::array<double, 4>>{{10, 0, 64, 128}}));
   EXPECT_EQ(input_shape(window), (Rects{{10, 0, 64, 128}}));
 
   // The panel opens above: the window grows up and to the left in one request, and takes input
-  // everywhere until the page's rectangles for the new frame come and the frame stands.
+  // where the mascot stood on screen as well, until the page's rectangles for the new frame come
+  // and the frame stands.
+  const Rects both{{10, 0, 64, 128}, {210, 494, 64, 128}};
   ASSERT_TRUE(shell.set_window_size(356, 622));
   ASSERT_TRUE(shell.set_window_position(1500, 400));
-  EXPECT_EQ(input_shape(window), (Rects{{0, 0, 356, 622}}));
+  EXPECT_EQ(input_shape(window), both);
   ASSERT_TRUE(turn_until([&] {
     GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window));
     return gdk_window_get_width(w) == 356 && gdk_window_get_height(w) == 622;
   }));
-  EXPECT_EQ(input_shape(window), (Rects{{0, 0, 356, 622}}));
+  EXPECT_EQ(input_shape(window), both);
   ASSERT_TRUE(shell.set_input_shape(std::vector<std::array<double, 4>>{{8, 8, 340, 480}}));
   EXPECT_EQ(input_shape(window), (Rects{{8, 8, 340, 480}}));
 
@@ -94,9 +96,10 @@ TEST(GtkShellInputShape, AFrameChangeTakesInputEverywhereUntilTheNewRectanglesSt
   ASSERT_TRUE(shell.set_window_position(1500, 400));
   EXPECT_EQ(input_shape(window), (Rects{{8, 8, 340, 480}}));
 
-  // A stroll step sends no new rectangles: the last ones come back on their own.
+  // A stroll step sends no new rectangles: they take in the step for a moment, then stand alone
+  // again on their own.
   ASSERT_TRUE(shell.set_window_position(1490, 400));
-  EXPECT_EQ(input_shape(window), (Rects{{0, 0, 356, 622}}));
+  EXPECT_EQ(input_shape(window), (Rects{{8, 8, 350, 480}}));
   EXPECT_TRUE(turn_until(
       [&] {
         return input_shape(window) == Rects{{8, 8, 340, 480}};
