@@ -15,8 +15,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format python3 python3-dbusmock
-  # a desktop session for the real app: virtual display, D-Bus, keyring, WebDriver
-  xvfb xauth dbus dbus-x11 gnome-keyring webkit2gtk-driver xdotool
+  # a desktop session for the real app: virtual display, D-Bus, keyring (and its own prompt, which
+  # the locked-keyring test answers), WebDriver
+  xvfb xauth dbus dbus-x11 gnome-keyring gcr webkit2gtk-driver xdotool
   # explorer links open in the default browser through xdg-open
   xdg-utils
   # the tray as a tray host sees it (GObject bindings for the D-Bus helper), window properties
