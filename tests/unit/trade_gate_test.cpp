@@ -56,8 +56,10 @@ TEST(TradeText, DialogAndPrompt) {
   EXPECT_EQ(trade_touch_id_reason(PendingProposal{}), "confirm a trade: a trade");
 }
 
-TradeLock lock_with(bool every_trade, bool touch_id, bool unlocked = true, bool vault = true) {
-  TradeLock lock{vault, unlocked, Policy{}};
+LockView lock_with(bool every_trade, bool touch_id, bool unlocked = true, bool vault = true) {
+  LockView lock;
+  lock.vault = vault;
+  lock.unlocked = unlocked;
   lock.policy.everyTrade = every_trade;
   lock.policy.touchId = touch_id;
   return lock;
@@ -66,7 +68,7 @@ TradeLock lock_with(bool every_trade, bool touch_id, bool unlocked = true, bool 
 TEST(TradeGate, FirstLook) {
   using P = TradeCheckPlan;
   struct Case {
-    TradeLock lock;
+    LockView lock;
     bool secret;
     std::expected<P, std::string> plan;
   };
@@ -87,7 +89,7 @@ TEST(TradeGate, FirstLook) {
 TEST(TradeGate, SecondLook) {
   using C = TradeCheck;
   struct Case {
-    TradeLock lock;
+    LockView lock;
     C passed;
     std::expected<bool, std::string> dialog;
   };

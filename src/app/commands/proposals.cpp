@@ -14,10 +14,10 @@ namespace zimo {
 
 namespace {
 
-TradeLock read_trade_lock(App& app) {
-  return app.core->vault_state.with([](LockState& s) {
-    return TradeLock{s.vault.has_value(), s.unlocked, s.vault ? s.vault->policy : Policy{}};
-  });
+// Under the lock rather than from its copy: a check under way is waited for, and its outcome
+// decides.
+LockView read_trade_lock(App& app) {
+  return app.core->vault_state.with([](LockState& s) { return view_of(s); });
 }
 
 std::optional<PendingProposal> find_proposal(App& app, const std::string& id) {

@@ -4,9 +4,8 @@
 
 namespace zimo {
 
-std::expected<TradeCheckPlan, std::string> plan_trade_check(const TradeLock& lock,
-                                                            bool has_secret) {
-  if (!lock.has_vault || !lock.unlocked)
+std::expected<TradeCheckPlan, std::string> plan_trade_check(const LockView& lock, bool has_secret) {
+  if (!lock.is_open())
     return std::unexpected(std::string(kErrLocked));
   if (!lock.policy.everyTrade)
     return TradeCheckPlan::NotAsked;
@@ -18,8 +17,8 @@ std::expected<TradeCheckPlan, std::string> plan_trade_check(const TradeLock& loc
   return TradeCheckPlan::TouchId;
 }
 
-std::expected<bool, std::string> dialog_after_check(const TradeLock& lock, TradeCheck passed) {
-  if (!lock.has_vault || !lock.unlocked)
+std::expected<bool, std::string> dialog_after_check(const LockView& lock, TradeCheck passed) {
+  if (!lock.is_open())
     return std::unexpected(std::string(kErrLocked));
   if (!lock.policy.everyTrade)
     return true;
