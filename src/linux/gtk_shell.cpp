@@ -106,16 +106,14 @@ gboolean GtkShell::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   shell->position_.reset();
   const GdkEventConfigure& c = event->configure;
+  const bool moved = !shell->frame_ || shell->frame_->x != c.x || shell->frame_->y != c.y;
   shell->frame_ = GdkRectangle{c.x, c.y, c.width, c.height};
   if (shell->reshaping_ && same_rect(*shell->frame_, shell->target_)) {
     shell->arrived_ = true;
     shell->settle_shape_if_ready();
   }
-  PointI at{c.x, c.y};
-  if (!shell->last_moved_ || shell->last_moved_->x != at.x || shell->last_moved_->y != at.y) {
-    shell->last_moved_ = at;
-    shell->emit_now("window:moved", to_compact(Json{{"x", at.x}, {"y", at.y}}));
-  }
+  if (moved)
+    shell->emit_now("window:moved", to_compact(Json{{"x", c.x}, {"y", c.y}}));
   return FALSE;
 }
 
@@ -307,9 +305,9 @@ bool GtkShell::set_input_shape(const std::optional<std::vector<std::array<double
   return true;
 }
 
-// The page's rectangles belong to the window's new frame, which X takes only at GTK's next
-// layout, and they come after the frame; for a moment either the old rectangles or the new ones
-// would stand in the wrong place. Where no window manager gives the focus, a pointer that falls
+// The page's rectangles belong to the window's new frame and come after it, once the page has
+// heard that the frame was taken; for a moment either the old rectangles or the new ones would
+// stand in the wrong place. Where no window manager gives the focus, a pointer that falls
 // outside them takes the focus away, and the open panel closes under it. So while the frame
 // changes, the window takes input both where the rectangles stood on screen before the move
 // (the mascot stays put while a popup opens beside it) and where they stand if the page's

@@ -80,7 +80,6 @@ class GtkShell final : public WindowShell {
   // Both belong to GTK's list of toplevels; they are cleared when the window is destroyed.
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::optional<PointI> last_moved_;
   // The window's position as `window_position` last read it from the X server (a few round
   // trips through the window manager's frame). It is dropped whenever the window may have
   // moved: every configure event (the window manager sends one for each move of its frame),
@@ -95,7 +94,8 @@ class GtkShell final : public WindowShell {
   // The frame last asked for (`place` sets the size, then the position), in logical points, and
   // what is still awaited of it.
   GdkRectangle target_{};
-  std::optional<GdkRectangle> frame_;  // as the last configure event had it
+  // As the last configure event had it; the page hears of each change of its position.
+  std::optional<GdkRectangle> frame_;
   bool reshaping_ = false;
   bool arrived_ = false;
   bool hit_since_change_ = false;
