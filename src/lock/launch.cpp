@@ -29,21 +29,25 @@ std::expected<void, std::string> take_record(Keychain& keychain, LockState& stat
   return {};
 }
 
-}  // namespace
-
-LockState starting_lock_state(std::uint64_t now) {
+// Nothing read yet: the cost new records are made with, and the idle clock started now.
+LockState fresh_state(std::uint64_t now) {
   LockState state;
   state.last_activity = now;
   state.kdf_default = Kdf{65536, 3, 1};
+  return state;
+}
+
+}  // namespace
+
+LockState starting_lock_state(std::uint64_t now) {
+  LockState state = fresh_state(now);
   state.vault_unread = true;
   state.starting = true;
   return state;
 }
 
 LockState load_lock_state(Keychain& keychain, std::uint64_t now) {
-  LockState state;
-  state.last_activity = now;
-  state.kdf_default = Kdf{65536, 3, 1};
+  LockState state = fresh_state(now);
   state.vault_unread = !take_record(keychain, state).has_value();
 
   if (state.vault && !state.vault->policy.onLaunch) {

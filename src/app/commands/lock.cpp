@@ -6,8 +6,6 @@
 #include "app/commands/unlock.h"
 #include "app/session/lock_change.h"
 #include "app/session/lock_status.h"
-#include "app/session/session_events.h"
-#include "lock/secret_rules.h"
 
 namespace zimo {
 
@@ -16,16 +14,7 @@ Reply lock_state(App& app, const Call&) {
 }
 
 Reply lock_now(App& app, const Call&) {
-  change_lock_state(
-      app,
-      [](LockState& state) {
-        forget_key(state);
-        return true;
-      },
-      [&app] {
-        wallet_lock(app, "locked");
-        emit_lock(app, "locked");
-      });
+  lock_for_user(app, IfLocked::StillTell);
   return nullptr;
 }
 

@@ -1,9 +1,6 @@
 #include "app/menus/menu_actions.h"
 
 #include "app/session/lock_change.h"
-#include "app/session/lock_status.h"
-#include "app/session/session_events.h"
-#include "lock/secret_rules.h"
 
 namespace zimo {
 
@@ -28,18 +25,7 @@ void set_main_visible(App& app, bool visible) {
 }
 
 void menu_lock_now(App& app) {
-  change_lock_state(
-      app,
-      [](LockState& s) {
-        if (!s.is_open())
-          return false;
-        forget_key(s);
-        return true;
-      },
-      [&app] {
-        wallet_lock(app, "locked");
-        emit_lock(app, "locked");
-      });
+  lock_for_user(app, IfLocked::SayNothing);
 }
 
 void quit_app(App& app) {

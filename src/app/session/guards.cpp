@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/session/session_events.h"
+#include "lock/lock_cell.h"
 
 namespace zimo {
 

@@ -13,10 +13,8 @@
 
 #include "app/app.h"
 #include "base/secure.h"
-#include "lock/lock_cell.h"
 #include "lock/lock_error.h"
 #include "lock/lock_state.h"
-#include "platform/keychain.h"
 #include "service/api_error.h"
 
 namespace zimo {

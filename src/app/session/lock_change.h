@@ -28,4 +28,10 @@ void change_lock_state(App& app, Change change, Then then) {
   });
 }
 
+// What the user's "lock now" does: the data key is forgotten, the wallet session ends and the
+// page hears "lock" with "locked". Asked while already locked, `StillTell` does all that again
+// and `SayNothing` does nothing.
+enum class IfLocked { StillTell, SayNothing };
+void lock_for_user(App& app, IfLocked if_locked);
+
 }  // namespace zimo
