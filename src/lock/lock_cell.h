@@ -16,6 +16,8 @@
 namespace zimo {
 
 // What the page's status, the lock status and the quick menu read: no secret, nothing sealed.
+// Without a stored login the record's fields keep their defaults (no fails, no wait, the default
+// policy).
 struct LockView {
   bool vault = false;  // a login is stored
   SecretKind kind = SecretKind::Pin;

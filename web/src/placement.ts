@@ -294,7 +294,7 @@ export async function on_window_moved(): Promise<void> {
   const { x, y } = p;
   // A layout may have sent a new frame, with a new offset, while the core read the old place.
   if (st.sent.some((f) => Math.abs(f.x - x) < 1 && Math.abs(f.y - y) < 1)) return;
-  const at = { x: p.x + st.offset.x, y: p.y + st.offset.y, w: BOX_W, h: BOX_H };
+  const at = { x: x + st.offset.x, y: y + st.offset.y, w: BOX_W, h: BOX_H };
   if (Math.abs(at.x - st.box.x) < 1 && Math.abs(at.y - st.box.y) < 1) return;
   await poll_screens();
   st.box = settle_mascot(at, st.screens).rect;

@@ -18,19 +18,19 @@ Json lock_status_json(App& app) {
 Json lock_status_json(App& app, const LockView& view) {
   const std::uint64_t now = app.now_ms();
   std::uint64_t wait = 0;
-  if (view.vault && view.until > now)
+  if (view.until > now)
     wait = std::min(view.until - now, kLastWaitMs);  // as the next check will clamp
   Json kind = nullptr;
   if (view.vault)
     kind = view.kind == SecretKind::Pass ? "pass" : "pin";
   return Json{
       {"bio", app.core->bio_available},
-      {"fails", view.vault ? view.fails : 0u},
+      {"fails", view.fails},
       {"kind", std::move(kind)},
       {"live", view.live},
       {"locked", !view.vault || !view.unlocked},
       {"maxFails", kMaxFails},
-      {"policy", policy_json(view.vault ? view.policy : Policy{})},
+      {"policy", policy_json(view.policy)},
       // A record that could not be read is not offered for setup: the page shows the lock,
       // and the next check reads the keychain again.
       {"setup", !view.vault && !view.vault_unread},
