@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -206,9 +207,21 @@ gboolean on_end_signal(gpointer shell) {
   _exit(shell.exit_status());
 }
 
+// Set before any thread exists, so that the engine's processes inherit them; a value the user
+// set is kept. The page is a small window that changes about twice a second. Painted by the
+// engine's GPU path on a software GL stack (a virtual display, a machine without a GPU driver),
+// each change woke a GPU painting thread and eight rasterizer threads in two processes, and that
+// path's caches held much of the web process's memory; painting on the CPU and rasterizing on the
+// calling thread spends less on both and draws the same pixels.
+void tune_engine_rendering() {
+  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  setenv("LP_NUM_THREADS", "0", 0);
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv, const RunOptions& options) {
+  tune_engine_rendering();
   // A peer that closes its connection shows up as a write error, not as the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   // Secrets live in this process's memory: no core dumps, no debugger attach by other processes.
