@@ -259,7 +259,8 @@ function paint_glow(): void {
   if (!canvas || !glow_canvas) return;
   const on = document.documentElement.dataset["glow"] !== "off";
   const light = light_scheme();
-  const key = `${mascot.drawn}|${on}|${mascot.hover}|${light}`;
+  // The picture's key leaves out the outfit, which changes the outline as much as the pose does.
+  const key = `${JSON.stringify(mascot.outfit)}|${mascot.drawn}|${on}|${mascot.hover}|${light}`;
   if (key === mascot.glow_drawn) return;
   render_glow(glow_canvas, canvas, glow_shadows(on, mascot.hover, light));
   mascot.glow_drawn = key;
