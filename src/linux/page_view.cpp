@@ -123,9 +123,10 @@ WebKitWebView* create_page_view(const AppContext& context, PageBridge& bridge,
   bridge.install(content.get());
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  // The hardware-acceleration policy stays at the engine's default: drawn in software, this
-  // transparent window kept parts of earlier pictures wherever they turned see-through. The
-  // page is a single document served from memory, so no cache of pages or resources is kept.
+  // The hardware-acceleration policy stays at the engine's default: without compositing, the
+  // engine's own store draws each update over the one before, so wherever this see-through
+  // window turned transparent it kept the earlier picture. The page is a single document served
+  // from memory, so no cache of pages or resources is kept.
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_settings_set_enable_developer_extras(settings.get(), options.developer_extras);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(),
