@@ -79,7 +79,9 @@ export function current_outfit(): Outfit {
 // The outfit the mascot wears from now on; stored with only the slots that hold an item.
 export function set_outfit(outfit: Outfit): void {
   mascot.outfit = { ...outfit };
+  // Neither key names the outfit: the picture and its halo are both drawn again.
   mascot.drawn = "";
+  mascot.glow_drawn = "";
   wake_mascot();
   write_key(OUTFIT_KEY, JSON.stringify(mascot.outfit));
 }
@@ -259,8 +261,7 @@ function paint_glow(): void {
   if (!canvas || !glow_canvas) return;
   const on = document.documentElement.dataset["glow"] !== "off";
   const light = light_scheme();
-  // The picture's key leaves out the outfit, which changes the outline as much as the pose does.
-  const key = `${JSON.stringify(mascot.outfit)}|${mascot.drawn}|${on}|${mascot.hover}|${light}`;
+  const key = `${mascot.drawn}|${on}|${mascot.hover}|${light}`;
   if (key === mascot.glow_drawn) return;
   render_glow(glow_canvas, canvas, glow_shadows(on, mascot.hover, light));
   mascot.glow_drawn = key;
