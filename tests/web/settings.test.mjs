@@ -44,7 +44,9 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  clipboard_watch.stop_clipboard_poll();
+  // Watching off: the poll stops and no address stays owed to the next test.
+  set_state();
+  clipboard_watch.watch_clipboard();
   bubble.reset_bubble();
   mock.timers.reset();
 });
@@ -231,4 +233,130 @@ test("a failing check counts as no hit", async () => {
   mock.timers.tick(3000);
   await flush();
   assert.equal(el("bubble").hidden, true);
+});
+
+// ---- the clipboard watch against a core that reports each address once ----
+
+const address = (digit) => `0x${digit.repeat(40)}`;
+const offer_of = (a) => `You copied a contract address (${a.slice(0, 6)}…${a.slice(-4)}). Scan it?`;
+
+// Remembers the last address it reported as the real core does, and forgets it when watching is
+// switched off. With `hold` on it still decides (and remembers) at once, but its answers reach
+// the page only at `release`.
+function clipboard_core() {
+  const core = { text: null, last: "", hold: false, held: [] };
+  core.bridge = fake_bridge({
+    clipboard_check: () => {
+      let answer = null;
+      if (core.text !== null && core.text !== core.last) {
+        core.last = core.text;
+        answer = { kind: "evm", address: core.text };
+      }
+      return core.hold ? new Promise((resolve) => core.held.push(() => resolve(answer))) : answer;
+    },
+    set_prefs: ({ prefs }) => {
+      if (!prefs.clipboard) core.last = "";
+      return prefs;
+    },
   });
+  core.release = async () => {
+    core.hold = false;
+    for (const answer of core.held.splice(0)) answer();
+    await flush();
+  };
+  bridge.set_bridge(core.bridge);
+  return core;
+}
+
+const poll = async () => {
+  mock.timers.tick(1500);
+  await flush();
+};
+
+// The offer on show, if any; it is put away so the next one can be told apart.
+function offered() {
+  if (el("bubble").hidden) return null;
+  const text = el("bubble").find("text").textContent;
+  bubble.hide_bubble(true);
+  return text;
+}
+
+test("an address whose answer came back after a restart is offered by the next check, once", async () => {
+  const core = clipboard_core();
+  const cases = [
+    // [what restarted the watch, the state it waited in (null: it ran again at once)]
+    ["a switch or link change", null],
+    ["a lock", { locked: true }],
+    ["a pause", { paused: true }],
+    ["an unlink", { linked: false }],
+  ];
+  for (const [i, [what, stopped]] of cases.entries()) {
+    const copied = address(String(i + 1));
+    set_state({ clipboard: true });
+    clipboard_watch.watch_clipboard();
+    core.text = copied;
+    core.hold = true;
+    await poll();
+    if (stopped) set_state({ clipboard: true, ...stopped });
+    clipboard_watch.watch_clipboard();
+    await core.release();
+    assert.equal(offered(), null, `${what}: a late answer is not shown as it comes`);
+    if (stopped) {
+      await poll();
+      await poll();
+      assert.equal(offered(), null, `${what}: nothing is offered while it lasts`);
+      set_state({ clipboard: true });
+      clipboard_watch.watch_clipboard();
+    }
+    await poll();
+    assert.equal(offered(), offer_of(copied), what);
+    await poll();
+    assert.equal(offered(), null, `${what}: offered once`);
+  }
+
+  // The restarted watch's own check may be under way too when the late answer comes.
+  const copied = address("9");
+  core.text = copied;
+  core.hold = true;
+  await poll();
+  clipboard_watch.watch_clipboard();
+  await poll();
+  await core.release();
+  assert.equal(offered(), offer_of(copied));
+});
+
+test("a newer address replaces the owed one; switching watching off forgets it, and the core does too", async () => {
+  const core = clipboard_core();
+  const owe = async (copied) => {
+    core.text = copied;
+    core.hold = true;
+    await poll();
+    clipboard_watch.watch_clipboard();
+    await core.release();
+  };
+  set_state({ clipboard: true });
+  clipboard_watch.watch_clipboard();
+  await owe(address("a"));
+  core.text = address("b");
+  await poll();
+  assert.equal(offered(), offer_of(address("b")));
+  await poll();
+  await poll();
+  assert.equal(offered(), null, "the older address is not offered after the newer one");
+
+  await owe(address("c"));
+  settings.render_settings(panel.view_context("settings"));
+  const watch = row_of("Watch my clipboard for contract addresses");
+  watch.checked = false;
+  watch.dispatch("change");
+  await flush();
+  core.text = null;
+  watch.checked = true;
+  watch.dispatch("change");
+  await flush();
+  await poll();
+  assert.equal(offered(), null, "nothing is owed after watching was off");
+  core.text = address("c");
+  await poll();
+  assert.equal(offered(), offer_of(address("c")), "copied again, it is offered again");
+});

@@ -24,6 +24,8 @@ import { on_wallet_locked } from "./wallet";
 const MOVE_DEBOUNCE_MS = 220;
 
 function on_linked(payload: unknown): Promise<void> {
+  // No clipboard offer while the state is read again: it may no longer be allowed.
+  stop_clipboard_poll();
   return refresh_status()
     .catch(() => undefined)
     .then(() => {
@@ -72,6 +74,8 @@ function on_conn(payload: unknown): void {
 
 async function on_lock(payload: unknown): Promise<void> {
   const was_locked = page_locked();
+  // A locked core answers every clipboard check with null, which would make an owed address due.
+  stop_clipboard_poll();
   try {
     await refresh_status();
   } catch {
