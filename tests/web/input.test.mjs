@@ -56,3 +56,37 @@ test("focus lost to the page's own dialog never closes the panel, even when answ
     mock.timers.reset();
   }
 });
+
+test("Ctrl+L or Cmd+L anywhere in the page locks the app, and so does the lock button", async () => {
+  const { install_document } = await import("./fake_dom.mjs");
+  const doc = install_document();
+  const fake = fake_bridge();
+  bridge.set_bridge(fake);
+  // Locked already, so the activity ping that every key also sends stays out of the way.
+  state.page.status.lock = { ...state.default_status().lock, setup: false, locked: true };
+  input.attach_input();
+  const press = (keys) => {
+    let prevented = false;
+    const event = { type: "keydown", target: doc.body, preventDefault: () => (prevented = true), ...keys };
+    for (const { fn } of doc.listeners.get("keydown")) fn(event);
+    return prevented;
+  };
+  const cases = [
+    // [keys, locks]
+    [{ key: "l", ctrlKey: true }, true],
+    [{ key: "L", ctrlKey: true, shiftKey: true }, true],
+    [{ key: "l", metaKey: true }, true],
+    [{ key: "l" }, false],
+    [{ key: "L", shiftKey: true }, false],
+    [{ key: "k", ctrlKey: true }, false],
+  ];
+  for (const [keys, locks] of cases) {
+    fake.calls.length = 0;
+    const prevented = press(keys);
+    assert.deepEqual(fake.names(), locks ? ["lock_now"] : [], JSON.stringify(keys));
+    assert.equal(prevented, locks, JSON.stringify(keys));
+  }
+  fake.calls.length = 0;
+  doc.getElementById("lockbtn").dispatch("click");
+  assert.deepEqual(fake.names(), ["lock_now"]);
+});

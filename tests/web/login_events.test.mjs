@@ -1,10 +1,9 @@
 // The core's link events as the started page hears them, against the connect view.
 import assert from "node:assert/strict";
-import { after, before, mock, test } from "node:test";
-import { install_document } from "./fake_dom.mjs";
-import { fake_bridge, page_modules } from "./support.mjs";
+import { after, before, test } from "node:test";
+import { fake_bridge, page_modules, start_page, stop_page } from "./support.mjs";
 
-const { bubble, bridge, login, mascot, panel, placement, start, state } = await page_modules();
+const { login, mascot, panel, state } = await page_modules();
 
 let doc;
 let fake;
@@ -16,26 +15,16 @@ const hear = async (event, payload) => {
 };
 
 before(async () => {
-  mock.timers.enable({ apis: ["setTimeout", "setInterval", "Date"], now: 1_000_000 });
-  doc = install_document();
-  // Enough of the window for the start-up: its resize listener and the frame callbacks of a layout.
-  globalThis.window ??= { addEventListener() {} };
-  globalThis.requestAnimationFrame ??= (fn) => setTimeout(fn, 16);
   const lock = { ...state.default_status().lock, setup: false, locked: false, kind: "pin" };
   fake = fake_bridge({
     status: { ...state.default_status(), lock, origin: "https://quillmar.trade" },
     screens: [],
     link_start: { userCode: "K7Q-2MX", expiresIn: 600 },
   });
-  bridge.set_bridge(fake);
-  await start.start_ui();
+  doc = await start_page(fake);
 });
 
-after(() => {
-  bubble.reset_bubble();
-  placement.reset_placement();
-  mock.timers.reset();
-});
+after(stop_page);
 
 const CALLOUT_TITLE = "Link your quillmar.trade account first";
 

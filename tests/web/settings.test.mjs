@@ -1,7 +1,7 @@
 // The settings view against a fake core, and the clipboard watch on a fixed clock.
 import assert from "node:assert/strict";
 import { afterEach, beforeEach, mock, test } from "node:test";
-import { install_document } from "./fake_dom.mjs";
+import { install_document, texts } from "./fake_dom.mjs";
 import { fake_bridge, memory_store, page_modules } from "./support.mjs";
 
 const { bubble, bridge, clipboard_watch, panel, placement, settings, state, storage, ui_hooks } = await page_modules();
@@ -61,6 +61,7 @@ function row_of(label) {
 
 function show_settings() {
   el("panel").hidden = false;
+  for (const view of ["chat", "positions", "wallet"]) el(view).hidden = true;
   settings.render_settings(panel.view_context("settings"));
 }
 
@@ -233,6 +234,117 @@ test("a failing check counts as no hit", async () => {
   mock.timers.tick(3000);
   await flush();
   assert.equal(el("bubble").hidden, true);
+});
+
+// ---- the change of PIN and unlinking ----
+
+const WIPED = "Too many wrong PINs — Zimo wiped her saved login. Set a new PIN and connect again.";
+
+function change_pin_form() {
+  const form = el("settings").all("form")[1];
+  const inputs = form.all("input");
+  assert.deepEqual(
+    inputs.map((i) => i.placeholder),
+    ["Current PIN", "New PIN or passphrase", "Repeat new"],
+  );
+  const submit = (...values) => {
+    inputs.forEach((input, i) => (input.value = values[i]));
+    form.dispatch("submit");
+  };
+  return { form, inputs, button: form.all("button")[0], note: () => form.find("note").textContent, submit };
+}
+
+test("the change-PIN form: the page's rules first, then the core's answer; every answer empties it", async () => {
+  const sent = [];
+  let answer_now;
+  fake = fake_bridge({
+    change_secret: (args) => {
+      sent.push(args);
+      if (args.oldSecret === "0000") return Promise.reject("E_WRONG 7 0");
+      const reply = { ...state.page.status.lock, kind: "pass" };
+      return new Promise((resolve) => (answer_now = () => resolve(reply)));
+    },
+  });
+  bridge.set_bridge(fake);
+  show_settings();
+  const { inputs, button, note, submit } = change_pin_form();
+
+  for (const [old_secret, first, again, message] of [
+    ["2580", "1234", "1234", "That PIN is too easy to guess — avoid 1111 or 1234-style PINs."],
+    ["2580", "13579", "13570", "The two entries don't match."],
+    ["2580", "short", "short", "A passphrase is at least 8 characters."],
+  ]) {
+    submit(old_secret, first, again);
+    assert.equal(note(), message);
+  }
+  assert.equal(sent.length, 0, "the page's own refusals never reach the core");
+
+  submit("0000", "13579", "13579");
+  await flush();
+  assert.equal(note(), "Wrong PIN. 7 tries left before Zimo wipes her login.");
+  assert.deepEqual(inputs.map((i) => i.value), ["", "", ""]);
+  assert.equal(button.disabled, false);
+
+  submit("2580", "correct horse", "correct horse");
+  await flush();
+  assert.equal(button.disabled, true, "one change at a time");
+  assert.deepEqual(sent.at(-1), { oldSecret: "2580", newSecret: "correct horse" });
+  answer_now();
+  await flush();
+  assert.equal(note(), "✅ PIN changed.");
+  assert.equal(state.page.status.lock.kind, "pass", "the answer is the page's lock state");
+  assert.match(el("settings").all("h3")[1].textContent, /^Lock · 🔒 Passphrase$/);
+  assert.deepEqual(inputs.map((i) => i.value), ["", "", ""]);
+  assert.equal(button.disabled, false);
+});
+
+test("a change of PIN that wiped the login reads the state again and goes to setup", async () => {
+  const wiped = state.default_status();
+  fake = fake_bridge({ change_secret: () => Promise.reject("E_WIPED"), status: wiped });
+  bridge.set_bridge(fake);
+  show_settings();
+  const { inputs, note, submit } = change_pin_form();
+  submit("0000", "13579", "13579");
+  await flush();
+  await flush();
+  assert.deepEqual(fake.names(), ["change_secret", "status"]);
+  assert.equal(note(), WIPED);
+  assert.deepEqual(inputs.map((i) => i.value), ["", "", ""]);
+  assert.equal(state.page.status.lock.setup, true);
+  assert.equal(el("setup").hidden, false);
+  assert.equal(el("settings").hidden, true);
+});
+
+test("Unlink asks on the first click and unlinks on the second; a refusal is a warning toast", async () => {
+  let refuse = false;
+  fake = fake_bridge({ unlink: () => (refuse ? Promise.reject("E_NET") : { revoked: true }) });
+  bridge.set_bridge(fake);
+  show_settings();
+  const unlink = el("settings").all("button").find((b) => b.textContent === "Unlink this desktop");
+  assert.ok(unlink, "a linked desktop can be unlinked");
+  assert.equal(unlink.className, "danger");
+
+  unlink.dispatch("click");
+  assert.equal(unlink.textContent, "Click again: unlink — Zimo stops alerts and forgets this login (your PIN stays)");
+  assert.deepEqual(fake.names(), [], "the first click only asks");
+  unlink.dispatch("click");
+  await flush();
+  assert.deepEqual(fake.names(), ["unlink"]);
+  assert.equal(unlink.textContent, "Unlink this desktop");
+
+  refuse = true;
+  unlink.dispatch("click");
+  unlink.dispatch("click");
+  await flush();
+  assert.deepEqual(fake.names(), ["unlink", "unlink"]);
+  assert.equal(el("toast").textContent, "Can't reach quillmar.trade — check your connection and try again.");
+  assert.equal(el("toast").className, "warn");
+  assert.equal(unlink.disabled, false);
+
+  set_state({ linked: false });
+  show_settings();
+  assert.ok(texts(el("settings")).includes("Not linked."));
+  assert.equal(el("settings").all("button").find((b) => b.className === "danger"), undefined);
 });
 
 // ---- the clipboard watch against a core that reports each address once ----

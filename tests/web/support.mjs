@@ -5,7 +5,9 @@ import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { mock } from "node:test";
 import * as esbuild from "esbuild";
+import { install_document } from "./fake_dom.mjs";
 
 const src = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "web", "src");
 
@@ -66,3 +68,24 @@ export function memory_store(initial = {}) {
 }
 
 export const near = (a, b, eps = 1e-9) => Math.abs(a - b) < eps;
+
+// The whole page started against `bridge` on a fixed clock, as the shell starts it; the document
+// it runs in is the answer. `stop_page` puts the clock and the page's timers away.
+export async function start_page(bridge) {
+  const page = await page_modules();
+  mock.timers.enable({ apis: ["setTimeout", "setInterval", "Date"], now: 1_000_000 });
+  const doc = install_document();
+  // Enough of the window for the start-up: its resize listener and the frame callbacks of a layout.
+  globalThis.window ??= { addEventListener() {} };
+  globalThis.requestAnimationFrame ??= (fn) => setTimeout(fn, 16);
+  page.bridge.set_bridge(bridge);
+  await page.start.start_ui();
+  return doc;
+}
+
+export async function stop_page() {
+  const page = await page_modules();
+  page.bubble.reset_bubble();
+  page.placement.reset_placement();
+  mock.timers.reset();
+}

@@ -27,6 +27,10 @@ export function lock_summary(lock: LockStatus): string {
   return `🔒 ${kind}${lock.policy.touchId ? " + Touch ID" : ""}`;
 }
 
+function lock_heading(lock: LockStatus): string {
+  return `Lock · ${lock_summary(lock)}`;
+}
+
 export function idle_choice_text(minutes: number): string {
   return minutes === 0 ? "never" : `${minutes} min`;
 }
@@ -110,7 +114,7 @@ async function after_wipe(ctx: ViewContext): Promise<void> {
 export function render_lock_settings(ctx: ViewContext): void {
   const lock = page.status.lock;
   const working: Policy = { ...lock.policy };
-  const heading = make_element("h3", undefined, `Lock · ${lock_summary(lock)}`);
+  const heading = make_element("h3", undefined, lock_heading(lock));
 
   const input = pin_input("Current PIN to save");
   const save = button("Save lock settings", "primary", "submit");
@@ -172,7 +176,7 @@ export function render_lock_settings(ctx: ViewContext): void {
     void save_policy(ctx, input, save, note, heading, { ...working });
   });
 
-  ctx.root.append(heading, ...rows, policy_form, change_secret_form(ctx));
+  ctx.root.append(heading, ...rows, policy_form, change_secret_form(ctx, heading));
 }
 
 async function save_policy(
@@ -188,7 +192,7 @@ async function save_policy(
   try {
     const reply = await invoke("set_lock_policy", { secret, policy });
     if (is_lock_status(reply)) page.status.lock = reply;
-    set_text(heading, `Lock · ${lock_summary(page.status.lock)}`);
+    set_text(heading, lock_heading(page.status.lock));
     set_text(note, "✅ Saved.");
     set_mood("happy");
   } catch (e) {
@@ -201,7 +205,8 @@ async function save_policy(
   }
 }
 
-function change_secret_form(ctx: ViewContext): HTMLFormElement {
+// The heading names the kind of secret, which a change may turn from a PIN to a passphrase.
+function change_secret_form(ctx: ViewContext, heading: HTMLElement): HTMLFormElement {
   const form = make_element("form", "login");
   const old_secret = pin_input("Current PIN");
   const first = pin_input("New PIN or passphrase");
@@ -222,6 +227,7 @@ function change_secret_form(ctx: ViewContext): HTMLFormElement {
       try {
         const reply = await invoke("change_secret", { oldSecret: old_secret.value, newSecret: first.value });
         if (is_lock_status(reply)) page.status.lock = reply;
+        set_text(heading, lock_heading(page.status.lock));
         set_text(note, "✅ PIN changed.");
       } catch (err) {
         const error = map_error(err);
