@@ -24,7 +24,11 @@ inline constexpr std::uint32_t kFirstBackoffS = 5;
 inline constexpr std::uint32_t kMaxBackoffS = 120;
 inline constexpr std::chrono::seconds kPausedStep{5};
 inline constexpr std::chrono::seconds kNoStreamWait{300};
-// A connection that ends sooner than this without a single block counts as a failed one.
+// A connection that ends within this time of its opening (on the uptime clock) without one
+// complete block of any kind is not followed at once: a quiet wait (no "conn" event)
+// of its own comes first, doubling from kFirstBackoffS up to kMaxBackoffS, and back to the start
+// after any longer or block-bearing connection. It is no failure: the failure back-off was reset
+// when it opened.
 inline constexpr std::uint64_t kQuickEndMs = 5'000;
 
 // Moves `stream_gen` on (the task running now ends at its next check) and starts a new task.
