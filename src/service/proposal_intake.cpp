@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "service/dialog_text.h"
 
 namespace zimo {
 
 namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
-
-bool unsafe(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
 
 // The member `key` when it is a string.
 const std::string* text_member(const Json& object, std::string_view key) {
@@ -29,9 +25,11 @@ const std::string* text_member(const Json& object, std::string_view key) {
   return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-std::string text_or(const Json& object, std::string_view key, std::string_view fallback) {
+// The member `key` when it is a string, else `fallback`, as it may stand in the confirm dialog.
+std::string text_or(const Json& object, std::string_view key, std::string_view fallback,
+                    std::size_t max_chars = kDialogFieldChars, CutMark mark = CutMark::Ellipsis) {
   const std::string* text = text_member(object, key);
-  return strip_unsafe(text ? *text : fallback);
+  return dialog_safe(text ? *text : fallback, max_chars, mark);
 }
 
 std::string number_or_mark(const Json& object, std::string_view key) {
@@ -81,8 +79,9 @@ std::string short_token(std::string_view token) {
 
 std::string label_of(const Json& intent) {
   if (const std::string* symbol = text_member(intent, "symbol"))
-    return "$" + strip_unsafe(*symbol);
-  return short_token(text_or(intent, "token", "?"));
+    return "$" + dialog_safe(*symbol);
+  // Both ends of the whole token, however long: a cut one would end in the cut's mark.
+  return short_token(text_or(intent, "token", "?", kDialogUncut));
 }
 
 const Json& member_or_null(const Json& object, std::string_view key) {
@@ -104,18 +103,6 @@ std::string number_text(double value) {
   if (error != std::errc{})
     return "?";
   return std::string(buffer, end);
-}
-
-std::string strip_unsafe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t start = i;
-    char32_t c = next_scalar(text, i);
-    if (!unsafe(c))
-      out.append(text.substr(start, i - start));
-  }
-  return out;
 }
 
 std::string unicode_upper(std::string_view text) {
@@ -140,7 +127,7 @@ std::optional<std::pair<std::string, PendingProposal>> read_proposal(const Json&
   std::string size = is_buy ? number_or_mark(intent, "amount") + " " + unit_of(intent)
                             : number_or_mark(intent, "pct") + "% of the position";
   std::string token = text_or(intent, "token", "?");
-  std::string reason = cut_chars(text_or(card, "verdictReason", ""), kReasonChars);
+  std::string reason = text_or(card, "verdictReason", "", kReasonChars, CutMark::None);
 
   PendingProposal record;
   record.summary =

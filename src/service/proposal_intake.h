@@ -26,10 +26,6 @@ inline constexpr std::size_t kReasonChars = 120;
 // and never in exponent form: 2, 0.25, 1e21 as 1 and 21 zeros.
 std::string number_text(double value);
 
-// `text` without control characters (line breaks and tabs included) and bidirectional
-// embeddings, overrides and isolates, which could fake or reorder the lines of a dialog.
-std::string strip_unsafe(std::string_view text);
-
 // Upper case by the Unicode rules, locale-independent.
 std::string unicode_upper(std::string_view text);
 

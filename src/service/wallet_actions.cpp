@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "service/api.h"
+#include "service/dialog_text.h"
 
 namespace zimo {
 
@@ -24,11 +25,6 @@ constexpr std::array<WithdrawChain, 5> kWithdrawChains = {{
     {"ely", "Elysium", "HYPE"},
     {"eth", "Ethereum", "ETH"},
 }};
-
-bool is_unsafe_in_dialog(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
 
 std::string two_decimals(const Json& number) {
   return fmt::format("{:.2f}", number.get<double>());
@@ -63,17 +59,6 @@ std::string usd_text(const Json& reply, std::string_view key) {
   if (!value || !value->is_number())
     return "?";
   return "$" + two_decimals(*value);
-}
-
-std::string dialog_safe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = next_scalar(text, i);
-    if (!is_unsafe_in_dialog(c))
-      append_utf8(out, c);
-  }
-  return out;
 }
 
 std::expected<std::string, std::string_view> withdraw_confirm_text(const Json& body) {

@@ -53,11 +53,6 @@ bool is_plain_address(const Json* value);
 // holds no number.
 std::string usd_text(const Json& reply, std::string_view key);
 
-// A text from the service or the chain as it may stand in a dialog: C0 and C1 controls (but the
-// line feed), DEL and the bidirectional embeddings, overrides, isolates and marks removed, so
-// it cannot read differently from what it holds.
-std::string dialog_safe(std::string_view text);
-
 // The confirmation of a withdrawal, or the answer that refuses the body: its chain, then its
 // address, then its amount.
 std::expected<std::string, std::string_view> withdraw_confirm_text(const Json& body);

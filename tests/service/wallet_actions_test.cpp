@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "service/dialog_text.h"
 #include "service/wallet_actions.h"
 
 namespace zimo {
