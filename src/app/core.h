@@ -51,6 +51,12 @@ struct Core {
   // A status was answered before the start-up read of the keychain was done, so the page hears
   // "lock" once it is.
   std::atomic<bool> told_before_start_read{false};
+  // Only the first status waits for the start-up read.
+  std::atomic<bool> status_asked{false};
+  // Moved on by whatever ends the wallet or the login (a close, a lock, an unlink or a wipe) and
+  // by each `wallet_open` as it begins; an open adopts its step-up session only when it has not
+  // moved since.
+  std::atomic<std::uint64_t> wallet_gen{0};
   const bool bio_available;
 };
 

@@ -46,6 +46,7 @@ struct FakeService::State {
   std::mutex mutex;
   std::condition_variable cv;  // wakes delays and streams on stop and on push
   bool stopping = false;
+  bool released = false;
   std::deque<ScriptedReply> scripts;
   std::vector<RecordedRequest> records;
   std::vector<std::vector<std::string>> alpn;
@@ -77,6 +78,11 @@ struct FakeService::State {
   void pause(milliseconds d) {
     std::unique_lock<std::mutex> hold(mutex);
     cv.wait_for(hold, d, [this] { return stopping; });
+  }
+
+  void wait_release() {
+    std::unique_lock<std::mutex> hold(mutex);
+    cv.wait(hold, [this] { return stopping || released; });
   }
 };
 
@@ -243,6 +249,8 @@ void serve_stream(const std::shared_ptr<State>& st, httplib::Response& res,
 
 void respond(const std::shared_ptr<State>& st, const httplib::Request& req, httplib::Response& res,
              const ScriptedReply& reply) {
+  if (reply.held)
+    st->wait_release();
   if (reply.delay.count() > 0)
     st->pause(reply.delay);
   res.status = reply.status;
@@ -441,6 +449,14 @@ void FakeService::script(ScriptedReply reply) {
   state_->scripts.push_back(std::move(reply));
 }
 
+void FakeService::release_held() {
+  {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    state_->released = true;
+  }
+  state_->cv.notify_all();
+}
+
 void FakeService::push(const std::string& data) {
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
@@ -474,6 +490,7 @@ void FakeService::reset() {
   std::lock_guard<std::mutex> hold(state_->mutex);
   state_->scripts.clear();
   state_->records.clear();
+  state_->released = false;
   state_->alpn.clear();
 }
 

@@ -40,7 +40,8 @@ struct ScriptedReply {
   std::map<std::string, std::string> headers;  // e.g. {"Location", "..."}
   std::optional<std::size_t> size;             // pad with blanks (or cut) to exactly this size
   std::chrono::milliseconds delay{0};          // before anything is sent
-  std::optional<std::size_t> drop_after;       // send this many body bytes, then close
+  bool held = false;  // sent only after `release_held` (or when the service stops)
+  std::optional<std::size_t> drop_after;  // send this many body bytes, then close
   // Alert stream: pieces sent one by one after the head, then the stream stays open this
   // long (or until the client leaves or the service stops).
   std::vector<std::string> chunks;
@@ -91,6 +92,8 @@ class FakeService {
   const std::string& ca_pem() const { return ca_pem_; }
 
   void script(ScriptedReply reply);
+  // Lets every held reply go, those still to come included.
+  void release_held();
   // Sends `data` to every alert stream open now.
   void push(const std::string& data);
   std::vector<RecordedRequest> requests();

@@ -34,6 +34,12 @@ TestApp::~TestApp() {
 }
 
 Reply TestApp::call(const std::string& name, Json args, const std::string& window) {
+  Reply r = answer_of(name, std::move(args), window);
+  runtime.wait_idle();
+  return r;
+}
+
+Reply TestApp::answer_of(const std::string& name, Json args, const std::string& window) {
   std::promise<Reply> answer;
   auto fut = answer.get_future();
   std::atomic<int> answers{0};
@@ -41,9 +47,7 @@ Reply TestApp::call(const std::string& name, Json args, const std::string& windo
                                             if (answers.fetch_add(1) == 0)
                                               answer.set_value(std::move(r));
                                           })});
-  Reply r = fut.get();
-  runtime.wait_idle();
-  return r;
+  return fut.get();
 }
 
 }  // namespace zimo::test

@@ -62,6 +62,10 @@ struct TestApp {
   // Calls a command as the page would and waits for its one answer.
   Reply call(const std::string& name, Json args = Json::object(),
              const std::string& window = "main");
+  // The same, but waits for this command's answer alone, not for the tasks it leaves behind
+  // nor for others still running (one waiting on the service, say).
+  Reply answer_of(const std::string& name, Json args = Json::object(),
+                  const std::string& window = "main");
 
   FakeClock clock;
   FakeKeychain keychain;

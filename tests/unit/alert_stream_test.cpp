@@ -12,6 +12,7 @@
 
 #include "fake_service.h"
 #include "fakes.h"
+#include "wait_until.h"
 
 namespace zimo {
 namespace {
@@ -21,6 +22,7 @@ using test::FakeService;
 using test::ScriptedReply;
 using test::TestApp;
 using test::TestAppOptions;
+using test::wait_until;
 
 const std::string kToken = "zdt" + std::string(43, 's');
 constexpr const char* kAlerts = "/api/desktop/alerts";
@@ -45,16 +47,6 @@ ScriptedReply stream_reply(int status, std::vector<std::string> chunks = {},
 
 std::string alert_block(const Json& data) {
   return "event: alert\ndata: " + to_compact(data) + "\n\n";
-}
-
-template <class F>
-bool wait_until(F done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
 }
 
 struct Stream : ::testing::Test {

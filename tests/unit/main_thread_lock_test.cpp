@@ -10,6 +10,7 @@
 
 #include "app/commands/lock.h"
 #include "app/setup.h"
+#include "app/startup.h"
 #include "lock/launch.h"
 #include "lock/vault_json.h"
 #include "lock_fixture.h"
@@ -131,6 +132,15 @@ TEST(MainThreadLock, TheFirstStatusWaitsForTheStartReadAndHearsLockWhenItCouldNo
   EXPECT_EQ((*early)["lock"]["setup"], false);
   EXPECT_EQ((*early)["lock"]["locked"], true);
   EXPECT_EQ((*early)["lock"]["kind"], nullptr);
+  // Later ones answer from the copy at once, the read still hung.
+  const auto asked = std::chrono::steady_clock::now();
+  Reply later;
+  ASSERT_TRUE(finishes([&] {
+    for (int i = 0; i < 3; ++i)
+      later = hung.call("status");
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kStartReadWait);
+  EXPECT_EQ(later, early);
   start_lock_read(*hung.app);
   holder.let_go();
   hung.runtime.wait_idle();

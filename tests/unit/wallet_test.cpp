@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+
+#include "app/tasks/lock_watcher.h"
 #include "fake_service.h"
 #include "lock_fixture.h"
 #include "service/wallet_key.h"
+#include "wait_until.h"
 
 namespace zimo {
 namespace {
@@ -212,6 +217,69 @@ TEST_F(Wallet, AStepUpRefusalEndsTheSessionAnyOther401Unlinks) {
   EXPECT_EQ(open(), std::unexpected(std::string("revoked")));
   EXPECT_FALSE(t.token());
   EXPECT_EQ(t.shell.events_named("linked").size(), 1u);
+}
+
+TEST_F(Wallet, AStepUpThatAnswersLateOpensNothingEndedMeanwhile) {
+  const std::string late = "zstp_" + std::string(43, 'l');
+  const std::string newer = "zstp_" + std::string(43, 'n');
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::optional<std::string> kept;  // the session left, none when the late open is refused
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, late},
+      {"the wallet closed", [&] { ASSERT_TRUE(t.answer_of("wallet_close").has_value()); }, {}},
+      {"locked and unlocked again",
+       [&] {
+         ASSERT_TRUE(t.answer_of("lock_now").has_value());
+         ASSERT_TRUE(t.answer_of("unlock", Json{{"secret", kPin}}).has_value());
+       },
+       {}},
+      {"the screen locked and was unlocked again",
+       [&] {
+         LockWatcher watcher{*t.app};
+         t.screen_lock.locked = true;
+         watcher.tick();
+         t.screen_lock.locked = false;
+         ASSERT_FALSE(t.unlocked());
+         ASSERT_TRUE(t.answer_of("unlock", Json{{"secret", kPin}}).has_value());
+       },
+       {}},
+      {"unlinked", [&] { ASSERT_TRUE(t.answer_of("unlink").has_value()); }, {}},
+      {"another open",
+       [&] {
+         script("/api/desktop/wallet/stepup", 200, Json{{"token", newer}});
+         ASSERT_TRUE(t.answer_of("wallet_open", Json{{"secret", kPin}}).has_value());
+       },
+       newer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    svc.reset();
+    install();
+    t.core().wallet_session.with([](auto& s) { s.reset(); });
+    ASSERT_TRUE(t.call("wallet_enable").has_value());
+    ScriptedReply held;
+    held.path = "/api/desktop/wallet/stepup";
+    held.body = to_compact(Json{{"token", late}});
+    held.held = true;
+    svc.script(held);
+
+    auto opening = std::async(std::launch::async, [&] { return open(); });
+    ASSERT_TRUE(test::wait_until([&] { return sent("stepup") == 1; }));
+    c.meanwhile();
+    svc.release_held();
+    const Reply answer = opening.get();
+    if (c.kept == late)
+      EXPECT_TRUE(answer.has_value());
+    else
+      EXPECT_EQ(answer, std::unexpected(std::string("E_WALLET_LOCKED")));
+    auto left = session();
+    EXPECT_EQ(left ? std::optional(left->token.str()) : std::nullopt, c.kept);
+    EXPECT_EQ(t.call("wallet_state").value_or(Json::object()).value("session", false),
+              c.kept.has_value());
+  }
 }
 
 TEST_F(Wallet, LiveForTwoMinutesAfterTheLastUseAndNotPastItsEnd) {

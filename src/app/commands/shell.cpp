@@ -12,10 +12,13 @@ namespace zimo {
 void register_shell_commands(CommandTable& table) {
   // Answered from the lock state's copy, never from the keychain or a check under way. The
   // first status may come before the start-up read is done: it waits for it a little, and
-  // when that is not enough the page hears "lock" once the read is done.
+  // when that is not enough the page hears "lock" once the read is done. Later ones answer at
+  // once, since that event is owed to the page already and the main thread must not stall again.
   table.add("status", RunsOn::Main, [](App& app, const Call&) -> Reply {
-    LockView view = app.core->vault_state.wait_view(kStartReadWait,
-                                                    [](const LockView& v) { return !v.starting; });
+    const bool first = !app.core->status_asked.exchange(true);
+    LockView view = first ? app.core->vault_state.wait_view(
+                                kStartReadWait, [](const LockView& v) { return !v.starting; })
+                          : app.core->vault_state.view();
     if (view.starting) {
       // Said before the view is read again: a read that ends just now is either seen here or
       // followed by the event.

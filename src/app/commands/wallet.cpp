@@ -90,6 +90,9 @@ std::expected<Key32, LockError> wallet_key_for_open(Keychain& keychain, LockStat
 
 Reply wallet_open(App& app, const Call& call) {
   ZIMO_TRY(secret, secret_or_null_arg(call.args, "secret"));
+  // Whatever ends the wallet or the login while this open waits for the PIN or the service,
+  // and any open begun after this one, moves the generation on; the session is then not ours.
+  const std::uint64_t gen = app.core->wallet_gen.fetch_add(1) + 1;
   ZIMO_TRY(token, session_token(app));
   const bool touch =
       app.core->vault_state.with([](LockState& s) { return s.vault && s.vault->policy.touchId; });
@@ -130,9 +133,16 @@ Reply wallet_open(App& app, const Call& call) {
 
   const std::uint64_t now = app.now_ms();
   const std::uint64_t expires = step_up_expiry(*reply, now);
-  app.core->wallet_session.with([&](std::optional<WalletSession>& s) {
+  // Checked under the session's lock: an end that comes after this finds the session and ends
+  // it, one that came before leaves nothing stored.
+  const bool adopted = app.core->wallet_session.with([&](std::optional<WalletSession>& s) {
+    if (app.core->wallet_gen.load() != gen)
+      return false;
     s = WalletSession{std::move(*stepup), expires, now};
+    return true;
   });
+  if (!adopted)
+    return fail(kErrWalletLocked);
   return Json{{"expiresAt", expires}, {"idle", kWalletIdleMs}, {"open", true}};
 }
 

@@ -16,6 +16,10 @@ Json linked_done(Json device) {
 }
 
 void wallet_lock(App& app, std::string_view reason) {
+  // The user closed the wallet or the app locked: an open still waiting for the service stores
+  // nothing. A session that ran its course ("idle", "expired") says nothing of a newer open.
+  if (reason == "closed" || reason == "locked")
+    app.core->wallet_gen.fetch_add(1);
   bool had = app.core->wallet_session.with([](std::optional<WalletSession>& session) {
     bool open = session.has_value();
     session.reset();
@@ -28,6 +32,7 @@ void wallet_lock(App& app, std::string_view reason) {
 
 void end_session(App& app, PendingLink link) {
   app.core->stream_gen.fetch_add(1);
+  app.core->wallet_gen.fetch_add(1);
   app.clock().wake();  // a stream asleep in its back-off ends now
   if (link == PendingLink::Cancel)
     cancel_link(app);

@@ -19,14 +19,16 @@ Json linked_lost(std::string_view why);
 Json linked_done(Json device);
 
 // Ends the wallet step-up session: "wallet_locked" with `reason` only when one was open; the
-// bridge quotes are always forgotten. Reasons: "closed", "locked", "idle", "expired".
+// bridge quotes are always forgotten. Reasons: "closed", "locked", "idle", "expired"; after the
+// first two, a `wallet_open` under way stores no session.
 void wallet_lock(App& app, std::string_view reason);
 
 // Whether `end_session` also ends a device link under way.
 enum class PendingLink { Keep, Cancel };
 
 // Ends what runs on the device token: the alert stream (also one asleep in its back-off) and the
-// pending trade proposals; with `Cancel`, also a link under way, so that no link started under a
+// pending trade proposals, and keeps a `wallet_open` under way from storing its session; with
+// `Cancel`, also a link under way, so that no link started under a
 // data key that is going away can complete afterwards.
 void end_session(App& app, PendingLink link);
 

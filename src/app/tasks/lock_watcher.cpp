@@ -49,6 +49,8 @@ void LockWatcher::tick() {
   if (!why)
     return;
   // A lock that happened since the reading above is harmless: locking twice changes nothing.
+  // An open session ends on the next tick; a `wallet_open` still under way stores none.
+  app_.core->wallet_gen.fetch_add(1);
   app_.core->vault_state.with([](LockState& s) { forget_key(s); });
   emit_lock(app_, std::string(*why));
 }
