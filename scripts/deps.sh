@@ -20,6 +20,9 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring gcr webkit2gtk-driver xdotool
   # explorer links open in the default browser through xdg-open
   xdg-utils
+  # the mascot's bubbles, answers and settings carry emoji; without a colour emoji font each
+  # one draws as an empty box
+  fonts-noto-color-emoji
   # the tray as a tray host sees it (GObject bindings for the D-Bus helper), window properties
   python3-gi x11-utils
 )
