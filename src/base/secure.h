@@ -4,9 +4,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +60,18 @@ class SecretString {
   }
   ~SecretString() { clear(); }
 
+  // The pieces joined into one text, built in place: no intermediate text is left unwiped.
+  static SecretString join(std::initializer_list<std::string_view> parts) {
+    SecretString out;
+    std::size_t size = 0;
+    for (std::string_view part : parts)
+      size += part.size();
+    out.s_.reserve(size);
+    for (std::string_view part : parts)
+      out.s_.append(part);
+    return out;
+  }
+
   const std::string& str() const { return s_; }
   std::string_view view() const { return s_; }
   std::size_t size() const { return s_.size(); }
@@ -86,6 +100,19 @@ inline void wipe_text(std::string& text) noexcept {
   text.resize(text.capacity());
   sodium_memzero(text.data(), text.size());
   text.clear();
+}
+
+// Appends to a plain string that may carry a secret (a reply body as it arrives): a buffer it
+// outgrows is wiped before it is freed.
+inline void append_wiping(std::string& text, std::string_view more) {
+  if (more.size() > text.capacity() - text.size()) {
+    std::string grown;
+    grown.reserve(std::max(text.size() + more.size(), 2 * text.capacity()));
+    grown.append(text);
+    wipe_text(text);
+    text = std::move(grown);
+  }
+  text.append(more);
 }
 
 // A fixed 32-byte key that zeroes itself.

@@ -60,7 +60,7 @@ HttpRequest service_http_request(const HttpClient& client, const ServiceRequest&
   http.max_body = kMaxReplyBytes;
   if (request.token)
     http.headers.push_back(
-        HttpHeader{"authorization", SecretString("Bearer " + request.token->str()), true});
+        HttpHeader{"authorization", SecretString::join({"Bearer ", request.token->view()}), true});
   for (const HttpHeader& h : request.headers)
     http.headers.push_back(h);
   if (request.body) {

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "base/identity.h"
@@ -38,7 +41,70 @@ struct ShareDeleter {
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
-// Header lines may hold credentials: wipe them before curl frees them.
+// curl's own copies of a request (its header lines, the request it writes out) and of a reply
+// hold the credentials and tokens that pass through it, so every block it frees is zeroed
+// first. The size of a block sits in a header just before it.
+namespace curl_memory {
+
+constexpr std::size_t kHead = alignof(std::max_align_t);
+
+std::size_t size_of(void* block) {
+  std::size_t size = 0;
+  std::memcpy(&size, static_cast<unsigned char*>(block) - kHead, sizeof size);
+  return size;
+}
+
+void* allocate(std::size_t size) {
+  if (size > std::numeric_limits<std::size_t>::max() - kHead)
+    return nullptr;
+  auto* base = static_cast<unsigned char*>(std::malloc(kHead + size));
+  if (!base)
+    return nullptr;
+  std::memcpy(base, &size, sizeof size);
+  return base + kHead;
+}
+
+void release(void* block) {
+  if (!block)
+    return;
+  unsigned char* base = static_cast<unsigned char*>(block) - kHead;
+  sodium_memzero(base, kHead + size_of(block));
+  std::free(base);
+}
+
+// Always moves, so the old block is zeroed like any other.
+void* reallocate(void* block, std::size_t size) {
+  if (!block)
+    return allocate(size);
+  void* moved = allocate(size);
+  if (!moved)
+    return nullptr;
+  std::memcpy(moved, block, std::min(size, size_of(block)));
+  release(block);
+  return moved;
+}
+
+char* duplicate(const char* text) {
+  const std::size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(allocate(size));
+  if (copy)
+    std::memcpy(copy, text, size);
+  return copy;
+}
+
+void* allocate_zeroed(std::size_t count, std::size_t size) {
+  if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size)
+    return nullptr;
+  void* block = allocate(count * size);
+  if (block)
+    std::memset(block, 0, count * size);
+  return block;
+}
+
+}  // namespace curl_memory
+
+// Header lines may hold credentials: wipe them before curl frees them (also where curl was set
+// up before the client, without the functions above).
 struct HeaderListDeleter {
   void operator()(curl_slist* list) const {
     for (curl_slist* n = list; n; n = n->next)
@@ -166,8 +232,12 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     return len;
   }
   const std::size_t room = s.request->max_body - s.body.size();
+  const std::size_t kept = std::min(len, room);
+  append_wiping(s.body, std::string_view(data, kept));
+  // The piece sits in curl's receive buffer, which the handle keeps until a later reply
+  // overwrites it; a token in a reply would outlive the request there.
+  sodium_memzero(data, len);
   if (len > room) {
-    s.body.append(data, room);
     if (s.redirect) {
       s.redirect_too_large = true;
       return len;  // the body of a redirect that is followed is thrown away anyway
@@ -175,7 +245,6 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     s.too_large = true;
     return 0;
   }
-  s.body.append(data, len);
   return len;
 }
 
@@ -310,7 +379,7 @@ struct HttpClient::Impl {
       if (!hop.keep_content_type && same_name(hdr.name, "content-type"))
         continue;
       accept = accept || same_name(hdr.name, "accept");
-      SecretString line(hdr.name + ": " + hdr.value.str());
+      const SecretString line = SecretString::join({hdr.name, ": ", hdr.value.view()});
       add(line.str());
     }
     if (!accept)
@@ -411,7 +480,12 @@ std::expected<HttpReply, std::string> HttpClient::Impl::send(const HttpRequest& 
 
 std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(
     const std::string& origin, const HttpClientTestOptions& test) {
-  std::call_once(g_curl_once, [] { g_curl_init = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  // Should curl have been set up already, this keeps its allocator: nothing is mixed.
+  std::call_once(g_curl_once, [] {
+    g_curl_init = curl_global_init_mem(CURL_GLOBAL_DEFAULT, &curl_memory::allocate,
+                                       &curl_memory::release, &curl_memory::reallocate,
+                                       &curl_memory::duplicate, &curl_memory::allocate_zeroed);
+  });
   if (g_curl_init != CURLE_OK)
     return std::unexpected(std::string(curl_easy_strerror(g_curl_init)));
 

@@ -7,7 +7,9 @@
 // system's store), a 10 s connect limit inside the request's own total timeout, at most 10
 // redirects, proxies only from the proxy variables of the environment, and, with an https
 // origin, no URL that is not https, redirects included. Credential headers go only to the
-// service origin (same scheme, host and port), also across redirects.
+// service origin (same scheme, host and port), also across redirects. What curl copies of a
+// request or a reply is zeroed before curl frees it, and a collected reply's bytes are zeroed
+// in curl's receive buffer at once.
 //
 // Threads: `send` may be called from any number of threads at once; each transfer runs on the
 // calling thread and blocks it. No lock is held while a transfer runs, so a long-lived stream
