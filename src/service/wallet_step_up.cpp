@@ -17,14 +17,18 @@ std::optional<std::string> challenge_nonce(const Json& reply) {
   return text;
 }
 
-std::optional<SecretString> step_up_token(const Json& reply) {
-  const Json* token = json_member(reply, "token");
-  if (!token || !token->is_string())
+std::optional<SecretString> step_up_token(Json& reply) {
+  if (!reply.is_object())
     return std::nullopt;
-  const auto& text = token->get_ref<const std::string&>();
-  if (text.size() != kStepUpTokenBytes || !text.starts_with(kStepUpTokenPrefix))
+  auto found = reply.find("token");
+  if (found == reply.end() || !found->is_string())
     return std::nullopt;
-  return SecretString(text);
+  auto& text = found->get_ref<std::string&>();
+  std::optional<SecretString> token;
+  if (text.size() == kStepUpTokenBytes && text.starts_with(kStepUpTokenPrefix))
+    token = SecretString(text);
+  wipe_text(text);
+  return token;
 }
 
 std::uint64_t step_up_expiry(const Json& reply, std::uint64_t now) {

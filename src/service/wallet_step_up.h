@@ -31,8 +31,9 @@ inline constexpr std::string_view kBadStepUp = "bad step-up";
 // The challenge's `nonce`: a string of at most 64 bytes (the empty one too); else none.
 std::optional<std::string> challenge_nonce(const Json& reply);
 
-// The reply's `token`: exactly 48 bytes starting with the prefix; else none.
-std::optional<SecretString> step_up_token(const Json& reply);
+// The reply's `token`: exactly 48 bytes starting with the prefix; else none. Any text under
+// `token` is wiped in the reply, so the parsed reply leaves no copy behind.
+std::optional<SecretString> step_up_token(Json& reply);
 
 // The session's end: now + 5 min, or the reply's `expiresAt` when that is an unsigned integer
 // and sooner. `now` must be read after the reply arrived.

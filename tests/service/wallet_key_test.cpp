@@ -112,15 +112,32 @@ TEST(StepUpReplies, NonceIsAStringOfAtMost64Bytes) {
 }
 
 TEST(StepUpReplies, TokenIs48BytesWithThePrefix) {
-  auto token = [](std::string s) { return step_up_token(Json{{"token", s}}); };
+  auto token = [](std::string s) {
+    Json reply{{"token", s}};
+    return step_up_token(reply);
+  };
   const std::string good = "zstp_" + std::string(43, 'k');
   ASSERT_TRUE(token(good));
   EXPECT_EQ(token(good)->str(), good);
   EXPECT_FALSE(token(good.substr(0, 47)));
   EXPECT_FALSE(token(good + "k"));
   EXPECT_FALSE(token("ztsp_" + std::string(43, 'k')));
-  EXPECT_FALSE(step_up_token(Json{{"token", 48}}));
-  EXPECT_FALSE(step_up_token(Json(nullptr)));
+  for (Json bad : {Json{{"token", 48}}, Json(nullptr), Json::array({"token"})})
+    EXPECT_FALSE(step_up_token(bad)) << bad.dump();
+}
+
+TEST(StepUpReplies, TheTokenIsWipedInTheReplyTakenOrNot) {
+  for (const std::string& text : {"zstp_" + std::string(43, 'k'), std::string("zstp_short")}) {
+    Json reply{{"expiresAt", 5}, {"token", text}};
+    std::string& held = reply["token"].get_ref<std::string&>();
+    const char* bytes = held.data();
+    const std::size_t size = held.size();
+    auto token = step_up_token(reply);
+    EXPECT_EQ(token.has_value(), text.size() == 48);
+    EXPECT_EQ(reply, (Json{{"expiresAt", 5}, {"token", ""}}));
+    // The buffer the parsed text was in, not a copy of it.
+    EXPECT_EQ(std::string(bytes, size), std::string(size, '\0')) << text;
+  }
 }
 
 TEST(StepUpReplies, ExpiryIsTheReplysWholeNumberCappedAtFiveMinutes) {
