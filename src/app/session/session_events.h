@@ -28,8 +28,8 @@ enum class PendingLink { Keep, Cancel };
 
 // Ends what runs on the device token: the alert stream (also one asleep in its back-off) and the
 // pending trade proposals, and keeps a `wallet_open` under way from storing its session; with
-// `Cancel`, also a link under way, so that no link started under a
-// data key that is going away can complete afterwards.
+// `Cancel`, also a link under way, so that no link started under a data key that is going away
+// can complete afterwards.
 void end_session(App& app, PendingLink link);
 
 // The service no longer accepts the device token: forget it in memory, in the vault and in
